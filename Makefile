@@ -1,0 +1,64 @@
+# The README's two commands. Both install what is missing, configure and build first.
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+WERROR  ?= $(if $(CI),ON,OFF)
+CMAKE_FLAGS ?=
+CORE_FLAGS = -DVANTREL_GUI=OFF -DVANTREL_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug
+
+.PHONY: all deps configure build run test test-asan test-tsan bench fuzz install clean
+
+all: build
+
+deps:
+	@sh scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -G Ninja -DVANTREL_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+# The desktop gadget when there is a display, otherwise the console monitor with its default profile.
+run: build
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
+	    echo "Starting $(BUILD)/app/Vantrel"; exec $(BUILD)/app/Vantrel; \
+	else \
+	    echo "No display: starting $(BUILD)/service/kestovar -run (Control-C ends it)"; \
+	    exec $(BUILD)/service/kestovar -run; \
+	fi
+
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory test-asan test-tsan
+
+# The engine, profile and diagram suites once more under the sanitizers, each in its own build folder.
+test-asan: deps
+	@cmake -S . -B build-asan -G Ninja $(CORE_FLAGS) -DVANTREL_SANITIZE=address,undefined >/dev/null
+	@cmake --build build-asan -j $(JOBS)
+	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    ctest --output-on-failure -L core -j $(JOBS)
+
+test-tsan: deps
+	@cmake -S . -B build-tsan -G Ninja $(CORE_FLAGS) -DVANTREL_SANITIZE=thread >/dev/null
+	@cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+	    ctest --output-on-failure -L core -j $(JOBS)
+
+bench: deps
+	@sh scripts/install-deps --extra
+	@cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_BENCH=ON -DBUILD_TESTING=OFF >/dev/null
+	@cmake --build build-bench -j $(JOBS)
+	@sh bench/run-all
+
+fuzz: deps
+	@sh scripts/install-deps --extra
+	@CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVANTREL_GUI=OFF -DVANTREL_FUZZ=ON -DBUILD_TESTING=OFF \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build build-fuzz -j $(JOBS)
+	@sh tests/fuzz/run-fuzzers $(FUZZ_SECONDS)
+
+install: build
+	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+
+clean:
+	rm -rf $(BUILD) build-asan build-tsan build-bench build-fuzz

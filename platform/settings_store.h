@@ -1,0 +1,53 @@
+#pragma once
+// The settings store the three programs share: keys by backslash path ("Software\Haldorn\Vantrel\
+// Settings") holding string values, in two roots. Key and value names compare case-insensitively.
+// Each root is one INI-style file: the current user's at ${XDG_CONFIG_HOME:-~/.config}/vantrel/
+// registry.ini, the users root (whose ".DEFAULT" branch serves the logon desktop and the service) at
+// /etc/vantrel/registry.ini; VANTREL_USER_REGISTRY and VANTREL_SYSTEM_REGISTRY override the paths.
+// Every write re-reads the file under an exclusive lock and replaces it atomically.
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace vantrel::platform {
+
+enum class Root { CurrentUser, Users };
+
+// errno-style results: 0 success.
+using StoreStatus = int;
+inline constexpr StoreStatus kStoreOk = 0;
+// ENOENT: no such key or value; ERANGE: the value does not fit the caller's buffer; EINVAL: bad name
+// or a damaged file; others: the error of the failed system call.
+
+class SettingsKey {
+public:
+    SettingsKey() = default;
+
+    // Opens an existing key; fails with ENOENT when it is not in the file.
+    static StoreStatus Open(Root root, std::string_view path, SettingsKey* out);
+    // Opens a key, creating every missing part of its path.
+    static StoreStatus Create(Root root, std::string_view path, SettingsKey* out);
+
+    // Reads a string value; a value that needs more than bufferSize bytes (with its terminator, as a
+    // C buffer would) fails with ERANGE and leaves *out untouched.
+    StoreStatus QueryValue(std::string_view name, std::string* out, std::size_t bufferSize = 4096) const;
+    StoreStatus SetValue(std::string_view name, std::string_view value);
+    StoreStatus DeleteValue(std::string_view name);
+
+    bool IsOpen() const { return open_; }
+    Root GetRoot() const { return root_; }
+    const std::string& GetPath() const { return path_; }
+
+private:
+    bool open_ = false;
+    Root root_ = Root::CurrentUser;
+    std::string path_;
+};
+
+// The file that holds a root.
+std::string StoreFilePath(Root root);
+
+// A human-readable text for a StoreStatus (strerror, or the damaged file's description).
+std::string StoreStatusText(StoreStatus status);
+
+}  // namespace vantrel::platform
