@@ -1,0 +1,15 @@
+#pragma once
+// Facts about the product that more than one program shows.
+#include <string>
+
+namespace vantrel::platform {
+
+// The product's web address, for the log's home link and the About box: the value "HomePage" under
+// "Software\Haldorn\Vantrel\Settings" of the current user when set, else the built-in default below.
+inline constexpr const char* kDefaultWebAddress = "https://vantrel.example.org";
+std::string ProductWebAddress();
+
+// The program version shown in the About box and by --version.
+std::string ProductVersion();
+
+}  // namespace vantrel::platform
