@@ -1,11 +1,13 @@
 #pragma once
-// The settings store the three programs share: keys by backslash path ("Software\Haldorn\Vantrel\
-// Settings") holding string values, in two roots. Key and value names compare case-insensitively.
-// Each root is one INI-style file: the current user's at ${XDG_CONFIG_HOME:-~/.config}/vantrel/
-// registry.ini, the users root (whose ".DEFAULT" branch serves the logon desktop and the service) at
-// /etc/vantrel/registry.ini; VANTREL_USER_REGISTRY and VANTREL_SYSTEM_REGISTRY override the paths.
-// Every write re-reads the file under an exclusive lock and replaces it atomically.
+// The settings store the three programs share: keys by backslash path
+// ("Software\Haldorn\Vantrel\Settings") holding string values, in two roots. Key and value names
+// compare case-insensitively. Each root is one INI-style file: the current user's at
+// ${XDG_CONFIG_HOME:-~/.config}/vantrel/registry.ini, the users root (whose ".DEFAULT" branch serves
+// the logon desktop and the service) at /etc/vantrel/registry.ini; VANTREL_USER_REGISTRY and
+// VANTREL_SYSTEM_REGISTRY override the paths. Every write re-reads the file under an exclusive lock
+// (a ".lock" file beside it) and replaces it atomically.
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -49,5 +51,12 @@ std::string StoreFilePath(Root root);
 
 // A human-readable text for a StoreStatus (strerror, or the damaged file's description).
 std::string StoreStatusText(StoreStatus status);
+
+// Empty when the root's file is absent or well-formed; otherwise what is wrong with it and where. A
+// damaged file makes every operation on its root fail with EINVAL and is never written.
+std::string StoreDamage(Root root);
+// For the command-line programs at start: writes "program: <damage>" to stream for each damaged root
+// and returns whether there was one.
+bool ReportDamagedStores(std::FILE* stream = stderr);
 
 }  // namespace vantrel::platform

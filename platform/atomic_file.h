@@ -1,0 +1,33 @@
+#pragma once
+// Replacing a file so that a reader sees either the old or the new contents, never a mixture: write a
+// temporary file in the same folder, flush it to disk, rename it over the old one, flush the folder.
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace vantrel::platform {
+
+// Writes contents to path atomically. The new file keeps the old one's permission bits, or gets mode
+// when there was none. Returns 0 or an errno value; on failure the old file is untouched.
+int WriteFileAtomically(const std::string& path, std::string_view contents, mode_t mode = 0644);
+
+// Reads a whole file. Returns 0 or an errno value (ENOENT when it does not exist).
+int ReadWholeFile(const std::string& path, std::string* out);
+
+// The system calls WriteFileAtomically depends on, so tests can make one fail and prove the old file
+// survives. Tests set a field and restore the defaults with ResetFileSystemCalls().
+struct FileSystemCalls {
+    int (*rename)(const char* from, const char* to);
+    int (*fsync)(int fd);
+    ssize_t (*write)(int fd, const void* data, size_t size);
+};
+FileSystemCalls& ActiveFileSystemCalls();
+void ResetFileSystemCalls();
+
+// Creates a folder and every missing parent with mode (umask applies). Returns 0 or an errno value.
+int MakeDirectories(const std::string& path, mode_t mode = 0755);
+
+// The folder part of a path ("." for a bare name).
+std::string ParentFolder(const std::string& path);
+
+}  // namespace vantrel::platform

@@ -1,0 +1,19 @@
+#pragma once
+// The folders the programs keep their files in, after the XDG base-directory rules.
+#include <string>
+
+namespace vantrel::platform {
+
+// $HOME, else the password database's home folder, else "/".
+std::string HomeFolder();
+// ${XDG_CONFIG_HOME:-~/.config}/vantrel
+std::string UserConfigFolder();
+// ${XDG_DATA_HOME:-~/.local/share}/vantrel: where new profiles go by default.
+std::string UserDataFolder();
+// The service's state folder: $STATE_DIRECTORY (its first entry) when systemd gives one, else
+// ${XDG_STATE_HOME:-~/.local/state}/vantrel. Holds the fallback profile's "Logs/".
+std::string ServiceStateFolder();
+// The full path of the running program (from /proc/self/exe); empty when it cannot be read.
+std::string ProgramPath();
+
+}  // namespace vantrel::platform

@@ -1,0 +1,22 @@
+#include "platform/product_info.h"
+
+#include "platform/settings_store.h"
+
+#ifndef VANTREL_VERSION
+#error "VANTREL_VERSION comes from the project version in CMakeLists.txt"
+#endif
+
+namespace vantrel::platform {
+
+std::string ProductWebAddress() {
+    SettingsKey key;
+    std::string address;
+    if (SettingsKey::Open(Root::CurrentUser, "Software\\Haldorn\\Vantrel\\Settings", &key) == kStoreOk &&
+        key.QueryValue("HomePage", &address) == kStoreOk && !address.empty())
+        return address;
+    return kDefaultWebAddress;
+}
+
+std::string ProductVersion() { return VANTREL_VERSION; }
+
+}  // namespace vantrel::platform

@@ -1,0 +1,437 @@
+#include "platform/settings_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/atomic_file.h"
+#include "platform/paths.h"
+
+namespace vantrel::platform {
+
+namespace {
+
+// The file's contents as the store sees them. The root key's own values sit in the section with the
+// empty path, written before the first header.
+struct StoredValue {
+    std::string name;
+    std::string data;
+};
+struct Section {
+    std::string path;
+    std::vector<StoredValue> values;
+};
+struct Document {
+    std::vector<Section> sections;
+};
+
+// The last damaged file's description, for StoreStatusText(EINVAL).
+thread_local std::string lastDamage;
+
+char Fold(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool SameName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (Fold(a[i]) != Fold(b[i])) return false;
+    return true;
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+    while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+// Names and values are written with backslash escapes for everything that would change how the line
+// reads back: line breaks, "=", a leading "[" or comment mark, and blanks at either end (which the
+// reader trims).
+std::string Escape(std::string_view text, bool isName) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        bool atEdge = i == 0 || i + 1 == text.size();
+        switch (c) {
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            case '\0': out += "\\0"; break;
+            case '=': out += "\\="; break;
+            case '[': out += "\\["; break;
+            case ' ': out += atEdge ? "\\s" : " "; break;
+            case ';':
+            case '#': out += (i == 0 && isName) ? std::string("\\") + c : std::string(1, c); break;
+            default: out += c;
+        }
+    }
+    if (isName && (text.empty() || text == "@")) return text.empty() ? "@" : "\\@";
+    return out;
+}
+
+std::string Unescape(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c != '\\' || i + 1 == text.size()) {
+            out += c;
+            continue;
+        }
+        char next = text[++i];
+        switch (next) {
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 's': out += ' '; break;
+            case '0': out += '\0'; break;
+            case '\\':
+            case '=':
+            case '[':
+            case ']':
+            case ';':
+            case '#':
+            case '@': out += next; break;
+            // A hand-written backslash that starts no escape stays as it is.
+            default:
+                out += '\\';
+                out += next;
+        }
+    }
+    return out;
+}
+
+// The first "=" that is not escaped, or npos.
+std::size_t FindSeparator(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '\\') {
+            ++i;
+            continue;
+        }
+        if (line[i] == '=') return i;
+    }
+    return std::string_view::npos;
+}
+
+// Splits a key path into its names. Leading and trailing separators are ignored; an empty name in
+// the middle, or a name holding a line break or NUL, is refused.
+bool SplitPath(std::string_view path, std::vector<std::string_view>* parts) {
+    parts->clear();
+    while (!path.empty() && path.front() == '\\') path.remove_prefix(1);
+    while (!path.empty() && path.back() == '\\') path.remove_suffix(1);
+    if (path.empty()) return true;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t end = path.find('\\', start);
+        std::string_view part = path.substr(start, end == std::string_view::npos ? end : end - start);
+        if (part.empty()) return false;
+        for (char c : part)
+            if (c == '\n' || c == '\r' || c == '\0') return false;
+        parts->push_back(part);
+        if (end == std::string_view::npos) return true;
+        start = end + 1;
+    }
+}
+
+std::string JoinPath(const std::vector<std::string_view>& parts, std::size_t count) {
+    std::string out;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i) out += '\\';
+        out += parts[i];
+    }
+    return out;
+}
+
+bool Parse(std::string_view text, Document* doc, std::string* error) {
+    doc->sections.clear();
+    doc->sections.push_back(Section{});
+    Section* current = &doc->sections.back();
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    int lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line = Trim(line);
+        if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+        if (line.front() == '[') {
+            std::vector<std::string_view> parts;
+            if (line.back() != ']') {
+                *error = "line " + std::to_string(lineNumber) + ": a key header without its closing \"]\"";
+                return false;
+            }
+            if (!SplitPath(line.substr(1, line.size() - 2), &parts)) {
+                *error = "line " + std::to_string(lineNumber) + ": a key path with an empty name";
+                return false;
+            }
+            std::string path = JoinPath(parts, parts.size());
+            current = nullptr;
+            for (Section& s : doc->sections)
+                if (SameName(s.path, path)) current = &s;
+            if (current == nullptr) {
+                doc->sections.push_back(Section{path, {}});
+                current = &doc->sections.back();
+            }
+            continue;
+        }
+        std::size_t eq = FindSeparator(line);
+        if (eq == std::string_view::npos) {
+            *error = "line " + std::to_string(lineNumber) + ": neither a key header nor a name=value line";
+            return false;
+        }
+        std::string_view rawName = Trim(line.substr(0, eq));
+        std::string name = rawName == "@" ? std::string() : Unescape(rawName);
+        std::string data = Unescape(Trim(line.substr(eq + 1)));
+        bool replaced = false;
+        for (StoredValue& v : current->values) {
+            if (SameName(v.name, name)) {
+                v.data = std::move(data);
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced) current->values.push_back(StoredValue{std::move(name), std::move(data)});
+    }
+    return true;
+}
+
+std::string Serialize(const Document& doc) {
+    std::string out = "; Vantrel settings. Key and value names compare case-insensitively.\n";
+    for (const Section& s : doc.sections) {
+        if (s.path.empty() && s.values.empty()) continue;
+        if (!s.path.empty()) out += "\n[" + s.path + "]\n";
+        for (const StoredValue& v : s.values) out += Escape(v.name, true) + "=" + Escape(v.data, false) + "\n";
+    }
+    return out;
+}
+
+StoreStatus Load(Root root, Document* doc) {
+    std::string path = StoreFilePath(root);
+    std::string text;
+    int rc = ReadWholeFile(path, &text);
+    if (rc == ENOENT) {
+        doc->sections.assign(1, Section{});
+        return kStoreOk;
+    }
+    if (rc != 0) return rc;
+    std::string error;
+    if (!Parse(text, doc, &error)) {
+        lastDamage = "the settings file " + path + " is damaged (" + error +
+                     "); it is left unchanged until it is repaired";
+        return EINVAL;
+    }
+    return kStoreOk;
+}
+
+Section* FindSection(Document* doc, std::string_view path) {
+    for (Section& s : doc->sections)
+        if (SameName(s.path, path)) return &s;
+    return nullptr;
+}
+
+// A key exists when its own header is in the file or a header below it is (a hand-written file may
+// leave out the parents).
+bool KeyExists(const Document& doc, std::string_view path) {
+    if (path.empty()) return true;
+    for (const Section& s : doc.sections) {
+        if (s.path.size() < path.size()) continue;
+        if (SameName(std::string_view(s.path).substr(0, path.size()), path) &&
+            (s.path.size() == path.size() || s.path[path.size()] == '\\'))
+            return true;
+    }
+    return false;
+}
+
+// Adds a header for every missing part of the path, each in the case first written, and returns the
+// key's section.
+Section* EnsureKey(Document* doc, const std::vector<std::string_view>& parts, bool* changed) {
+    Section* found = FindSection(doc, "");
+    std::string canonical;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        std::string wanted = canonical.empty() ? std::string(parts[i]) : canonical + "\\" + std::string(parts[i]);
+        found = FindSection(doc, wanted);
+        if (found == nullptr) {
+            doc->sections.push_back(Section{wanted, {}});
+            found = &doc->sections.back();
+            *changed = true;
+        }
+        canonical = found->path;
+    }
+    return found;
+}
+
+// Holds the exclusive lock that serialises writers of one root between processes.
+class StoreLock {
+public:
+    explicit StoreLock(const std::string& storePath) {
+        if ((status_ = MakeDirectories(ParentFolder(storePath))) != 0) return;
+        fd_ = ::open((storePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            status_ = errno;
+            return;
+        }
+        while (::flock(fd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                status_ = errno;
+                return;
+            }
+        }
+    }
+    ~StoreLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+    StoreStatus Status() const { return status_; }
+
+private:
+    int fd_ = -1;
+    StoreStatus status_ = kStoreOk;
+};
+
+// Runs change on a fresh copy of the file under the lock and writes the result back when it changed
+// something. A file that cannot be read or parsed is never written.
+template <typename Change>
+StoreStatus Modify(Root root, Change change) {
+    std::string path = StoreFilePath(root);
+    StoreLock lock(path);
+    if (lock.Status() != kStoreOk) return lock.Status();
+    Document doc;
+    if (StoreStatus rc = Load(root, &doc)) return rc;
+    bool changed = false;
+    if (StoreStatus rc = change(&doc, &changed)) return rc;
+    if (!changed) return kStoreOk;
+    return WriteFileAtomically(path, Serialize(doc), 0644);
+}
+
+bool ValidValueName(std::string_view name) { return name.find('\0') == std::string_view::npos; }
+
+}  // namespace
+
+std::string StoreFilePath(Root root) {
+    const char* variable = root == Root::CurrentUser ? "VANTREL_USER_REGISTRY" : "VANTREL_SYSTEM_REGISTRY";
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] != '\0') return value;
+    if (root == Root::CurrentUser) return UserConfigFolder() + "/registry.ini";
+    return "/etc/vantrel/registry.ini";
+}
+
+std::string StoreStatusText(StoreStatus status) {
+    if (status == EINVAL && !lastDamage.empty()) return lastDamage;
+    return std::strerror(status);
+}
+
+std::string StoreDamage(Root root) {
+    Document doc;
+    lastDamage.clear();
+    if (Load(root, &doc) == EINVAL) return lastDamage;
+    return std::string();
+}
+
+bool ReportDamagedStores(std::FILE* stream) {
+    bool damaged = false;
+    for (Root root : {Root::CurrentUser, Root::Users}) {
+        std::string damage = StoreDamage(root);
+        if (damage.empty()) continue;
+        std::fprintf(stream, "%s: %s\n", program_invocation_short_name, damage.c_str());
+        damaged = true;
+    }
+    return damaged;
+}
+
+StoreStatus SettingsKey::Open(Root root, std::string_view path, SettingsKey* out) {
+    std::vector<std::string_view> parts;
+    if (!SplitPath(path, &parts)) return EINVAL;
+    Document doc;
+    if (StoreStatus rc = Load(root, &doc)) return rc;
+    std::string joined = JoinPath(parts, parts.size());
+    if (!KeyExists(doc, joined)) return ENOENT;
+    out->open_ = true;
+    out->root_ = root;
+    out->path_ = joined;
+    return kStoreOk;
+}
+
+StoreStatus SettingsKey::Create(Root root, std::string_view path, SettingsKey* out) {
+    std::vector<std::string_view> parts;
+    if (!SplitPath(path, &parts)) return EINVAL;
+    std::string canonical;
+    StoreStatus rc = Modify(root, [&](Document* doc, bool* changed) {
+        canonical = EnsureKey(doc, parts, changed)->path;
+        return kStoreOk;
+    });
+    if (rc != kStoreOk) return rc;
+    out->open_ = true;
+    out->root_ = root;
+    out->path_ = canonical;
+    return kStoreOk;
+}
+
+StoreStatus SettingsKey::QueryValue(std::string_view name, std::string* out, std::size_t bufferSize) const {
+    if (!open_) return EBADF;
+    if (!ValidValueName(name)) return EINVAL;
+    Document doc;
+    if (StoreStatus rc = Load(root_, &doc)) return rc;
+    const Section* section = FindSection(&doc, path_);
+    if (section == nullptr) return ENOENT;
+    for (const StoredValue& v : section->values) {
+        if (!SameName(v.name, name)) continue;
+        if (v.data.size() + 1 > bufferSize) return ERANGE;
+        *out = v.data;
+        return kStoreOk;
+    }
+    return ENOENT;
+}
+
+StoreStatus SettingsKey::SetValue(std::string_view name, std::string_view value) {
+    if (!open_) return EBADF;
+    if (!ValidValueName(name)) return EINVAL;
+    std::vector<std::string_view> parts;
+    SplitPath(path_, &parts);
+    return Modify(root_, [&](Document* doc, bool* changed) {
+        // The key comes back if someone removed it from the file since it was opened.
+        Section* section = EnsureKey(doc, parts, changed);
+        for (StoredValue& v : section->values) {
+            if (SameName(v.name, name)) {
+                if (v.data != value) {
+                    v.data = std::string(value);
+                    *changed = true;
+                }
+                return kStoreOk;
+            }
+        }
+        section->values.push_back(StoredValue{std::string(name), std::string(value)});
+        *changed = true;
+        return kStoreOk;
+    });
+}
+
+StoreStatus SettingsKey::DeleteValue(std::string_view name) {
+    if (!open_) return EBADF;
+    if (!ValidValueName(name)) return EINVAL;
+    return Modify(root_, [&](Document* doc, bool* changed) {
+        Section* section = FindSection(doc, path_);
+        if (section == nullptr) return ENOENT;
+        for (auto it = section->values.begin(); it != section->values.end(); ++it) {
+            if (SameName(it->name, name)) {
+                section->values.erase(it);
+                *changed = true;
+                return kStoreOk;
+            }
+        }
+        return ENOENT;
+    });
+}
+
+}  // namespace vantrel::platform
