@@ -1,0 +1,182 @@
+#include "diagram/qt/qpainter_surface.h"
+
+#include <QPen>
+#include <QString>
+#include <algorithm>
+#include <cstdlib>
+
+namespace vantrel {
+
+namespace {
+
+// Half a pixel puts integer coordinates on pixel centres, so antialiased axis-parallel lines of width
+// 1 stay one crisp pixel wide.
+QPointF PixelCentre(Point p) { return {p.x + 0.5, p.y + 0.5}; }
+
+Qt::PenStyle ToQtPenStyle(PenStyle style) {
+    switch (style) {
+        case PenStyle::Solid:
+        case PenStyle::InsideFrame:
+            return Qt::SolidLine;
+        case PenStyle::Dash:
+            return Qt::DashLine;
+        case PenStyle::Dot:
+            return Qt::DotLine;
+        case PenStyle::DashDot:
+            return Qt::DashDotLine;
+        case PenStyle::DashDotDot:
+            return Qt::DashDotDotLine;
+        case PenStyle::Null:
+            return Qt::NoPen;
+    }
+    return Qt::SolidLine;
+}
+
+bool IsSystemSansFace(const std::string& face) {
+    return face.empty() || QString::fromStdString(face).compare(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive) == 0;
+}
+
+int TextFlags(TextFormat format) {
+    switch (format) {
+        case TextFormat::Left:
+            return Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+        case TextFormat::Center:
+            return Qt::AlignHCenter | Qt::AlignTop | Qt::TextSingleLine;
+        case TextFormat::WordBreakCenter:
+            return Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
+    }
+    return Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+}
+
+QRect ToQRect(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
+
+}  // namespace
+
+QColor ToQColor(Color color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
+
+QFont ToQFont(const FontDesc& desc) {
+    QFont font;
+    if (IsSystemSansFace(desc.faceName)) {
+        font.setFamily(QStringLiteral("Sans Serif"));
+        font.setStyleHint(QFont::SansSerif);
+    } else {
+        font.setFamily(QString::fromStdString(desc.faceName));
+    }
+    if (desc.weight > 0) font.setWeight(static_cast<QFont::Weight>(std::clamp(desc.weight, 100, 900)));
+    font.setItalic(desc.italic != 0);
+    font.setUnderline(desc.underline != 0);
+    font.setStrikeOut(desc.strikeOut != 0);
+    if (desc.height < 0) {
+        font.setPixelSize(-desc.height);
+    } else if (desc.height > 0) {
+        // A cell height includes the leading above the glyphs: shrink the em until the line fits it.
+        font.setPixelSize(desc.height);
+        for (int size = desc.height; size > 1 && QFontMetrics(font).height() > desc.height; --size) {
+            font.setPixelSize(size - 1);
+        }
+    }
+    return font;
+}
+
+QPainterSurface::QPainterSurface(QPainter& painter)
+    : painter_(painter),
+      savedAntialiasing_(painter.testRenderHint(QPainter::Antialiasing)),
+      defaultFont_(painter.font()),
+      defaultMetrics_(painter.font(), painter.device()) {
+    painter_.setRenderHint(QPainter::Antialiasing, true);
+    painter_.setBrush(Qt::NoBrush);
+    painter_.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+}
+
+QPainterSurface::~QPainterSurface() {
+    painter_.setRenderHint(QPainter::Antialiasing, savedAntialiasing_);
+    painter_.setFont(defaultFont_);
+}
+
+PenDesc QPainterSurface::SelectPen(const PenDesc& pen) {
+    PenDesc previous = pen_;
+    pen_ = pen;
+    painter_.setPen(QPen(ToQColor(pen.color), std::max(pen.width, 1), ToQtPenStyle(pen.style), Qt::FlatCap,
+                         Qt::MiterJoin));
+    return previous;
+}
+
+FontDesc QPainterSurface::SelectFont(const FontDesc& font) {
+    FontDesc previous = font_;
+    font_ = font;
+    usingCustomFont_ = !(font == FontDesc());
+    if (usingCustomFont_) {
+        if (!customDesc_ || !(*customDesc_ == font)) {
+            customFont_ = ToQFont(font);
+            customMetrics_.emplace(customFont_, painter_.device());
+            customDesc_ = font;
+        }
+        painter_.setFont(customFont_);
+    } else {
+        painter_.setFont(defaultFont_);
+    }
+    return previous;
+}
+
+Color QPainterSurface::SetTextColor(Color color) {
+    Color previous = textColor_;
+    textColor_ = color;
+    return previous;
+}
+
+Color QPainterSurface::SetBackgroundColor(Color color) {
+    Color previous = backColor_;
+    backColor_ = color;
+    return previous;
+}
+
+Size QPainterSurface::MeasureText(const std::string& text, TextFormat format, int wrapWidth) {
+    const QString s = QString::fromStdString(text);
+    const QFontMetrics& fm = Metrics();
+    if (format == TextFormat::WordBreakCenter) {
+        QRect r = fm.boundingRect(QRect(0, 0, std::max(wrapWidth, 1), 0), TextFlags(format), s);
+        return {r.width(), std::max(r.height(), fm.height())};
+    }
+    return {fm.horizontalAdvance(s), fm.height()};
+}
+
+void QPainterSurface::DrawText(const std::string& text, const Rect& box, TextFormat format) {
+    const QString s = QString::fromStdString(text);
+    const QRect target = ToQRect(box);
+    if (target.isEmpty()) return;
+    const int flags = TextFlags(format);
+    // Opaque text: the cells the text covers are filled, not the margins of its box; like the text
+    // itself, the fill stays inside the box.
+    if (backColor_ != ColorNone) {
+        QRect cells = Metrics().boundingRect(target, flags, s);
+        if (format != TextFormat::WordBreakCenter) cells.setHeight(Metrics().height());
+        painter_.fillRect(cells.intersected(target), ToQColor(backColor_));
+    }
+    const QPen pen = painter_.pen();
+    painter_.setPen(textColor_ == ColorNone ? QColor(Qt::black) : ToQColor(textColor_));
+    painter_.drawText(target, flags, s);
+    painter_.setPen(pen);
+}
+
+void QPainterSurface::MoveTo(Point p) { position_ = PixelCentre(p); }
+
+void QPainterSurface::LineTo(Point p) {
+    const QPointF to = PixelCentre(p);
+    painter_.drawLine(position_, to);
+    position_ = to;
+}
+
+void QPainterSurface::Polyline(const Point* points, int count) {
+    if (count < 2) return;
+    scratch_.resize(static_cast<std::size_t>(count));
+    std::transform(points, points + count, scratch_.begin(), PixelCentre);
+    painter_.drawPolyline(scratch_.data(), count);
+}
+
+void QPainterSurface::CircleOutline(const Rect& box) {
+    const double radius = std::abs(box.right - box.left) * 0.5;
+    const QPointF centre((box.left + box.right) * 0.5 + 0.5, (box.top + box.bottom) * 0.5 + 0.5);
+    painter_.drawEllipse(centre, radius, radius);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,61 @@
+#pragma once
+// The drawing surface over a QPainter, for the desktop gadget and the screen saver. Colours are kept
+// in the engine's form (red in the lowest byte) and converted only here.
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QPainter>
+#include <optional>
+#include <vector>
+
+#include "diagram/surface.h"
+
+namespace vantrel {
+
+QColor ToQColor(Color color);
+// The Qt font for a font description: "MS Sans Serif" (or no face) becomes the system's sans-serif
+// face; a positive height is the cell height in pixels, a negative one the character height.
+QFont ToQFont(const FontDesc& font);
+
+class QPainterSurface final : public Surface {
+public:
+    // Starts like a fresh device context: a black solid pen of width 1, the painter's font, black
+    // text on white. Lines and circles are antialiased, with integer coordinates on pixel centres.
+    explicit QPainterSurface(QPainter& painter);
+    ~QPainterSurface() override;
+    QPainterSurface(const QPainterSurface&) = delete;
+    QPainterSurface& operator=(const QPainterSurface&) = delete;
+
+    PenDesc SelectPen(const PenDesc& pen) override;
+    FontDesc SelectFont(const FontDesc& font) override;
+    Color SetTextColor(Color color) override;
+    Color SetBackgroundColor(Color color) override;
+    Size MeasureText(const std::string& text, TextFormat format, int wrapWidth = 0) override;
+    void DrawText(const std::string& text, const Rect& box, TextFormat format) override;
+    void MoveTo(Point p) override;
+    void LineTo(Point p) override;
+    void Polyline(const Point* points, int count) override;
+    void CircleOutline(const Rect& box) override;
+
+private:
+    const QFontMetrics& Metrics() const { return usingCustomFont_ ? *customMetrics_ : defaultMetrics_; }
+
+    QPainter& painter_;
+    bool savedAntialiasing_;
+    // The empty description stands for the font the painter came with.
+    QFont defaultFont_;
+    QFontMetrics defaultMetrics_;
+    // Building a font means asking the font database, so the last one is kept.
+    std::optional<FontDesc> customDesc_;
+    QFont customFont_;
+    std::optional<QFontMetrics> customMetrics_;
+    bool usingCustomFont_ = false;
+    FontDesc font_;
+    PenDesc pen_;
+    Color textColor_ = 0;
+    Color backColor_ = 0xffffff;
+    QPointF position_;
+    std::vector<QPointF> scratch_;
+};
+
+}  // namespace vantrel
