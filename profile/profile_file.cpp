@@ -1,0 +1,243 @@
+// Reading and writing a profile: the Windrose writes and reads its display keys and axis blocks and
+// hands everything else to its hooks; the Monitor's hooks add the header, the 25 settings and the
+// counter paths.
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "engine/monitor.h"
+#include "engine/windrose.h"
+#include "engine/windrose_data.h"
+#include "platform/c_format.h"
+#include "profile/atomic_file.h"
+#include "profile/profile_writer.h"
+
+namespace vantrel {
+
+namespace {
+
+// A piece of a line is at most this long; a longer line is read as several lines, as a 2,048-byte
+// buffer read by fgets would give it.
+constexpr std::size_t kPieceLength = 2046;
+
+struct DisplayKey {
+    const char* key;
+    int DisplaySettings::*field;
+};
+
+constexpr DisplayKey kDisplayKeys[] = {
+    {"GridStep", &DisplaySettings::gridStep},       {"CriticalBorder", &DisplaySettings::criticalBorder},
+    {"ShowNames", &DisplaySettings::showNames},     {"ShowNumbers", &DisplaySettings::showNumbers},
+    {"ShowValues", &DisplaySettings::showValues},   {"LabelTrunc", &DisplaySettings::labelTrunc},
+};
+
+struct SettingKey {
+    const char* key;
+    int MonitorSettings::*field;
+};
+
+// In the order the file holds them.
+constexpr SettingKey kSettingKeys[] = {
+    {"History", &MonitorSettings::History},         {"Interval", &MonitorSettings::Interval},
+    {"AlwaysOntop", &MonitorSettings::AlwaysOntop}, {"Caption", &MonitorSettings::Caption},
+    {"ShowCurrent", &MonitorSettings::ShowCurrent}, {"ShowAverage", &MonitorSettings::ShowAverage},
+    {"ShowMax", &MonitorSettings::ShowMax},         {"CurColor", &MonitorSettings::CurColor},
+    {"AvgColor", &MonitorSettings::AvgColor},       {"MaxColor", &MonitorSettings::MaxColor},
+    {"BackColor", &MonitorSettings::BackColor},     {"TextColor", &MonitorSettings::TextColor},
+    {"LineColor", &MonitorSettings::LineColor},     {"CritColor", &MonitorSettings::CritColor},
+    {"BoldCur", &MonitorSettings::BoldCur},         {"BoldAvg", &MonitorSettings::BoldAvg},
+    {"BoldMax", &MonitorSettings::BoldMax},         {"BoldCrit", &MonitorSettings::BoldCrit},
+    {"WndLeft", &MonitorSettings::WndLeft},         {"WndRight", &MonitorSettings::WndRight},
+    {"WndTop", &MonitorSettings::WndTop},           {"WndBottom", &MonitorSettings::WndBottom},
+    {"LogMode", &MonitorSettings::LogMode},         {"LogFormat", &MonitorSettings::LogFormat},
+    {"LogFileSize", &MonitorSettings::LogFileSize},
+};
+
+// Reads the next piece of a line, line feed included when it fits. False at the end of the file.
+// Like a C string, a piece ends at a NUL byte.
+bool ReadPiece(std::FILE* file, std::string& piece) {
+    piece.clear();
+    int c = 0;
+    while (piece.size() < kPieceLength && (c = std::getc(file)) != EOF) {
+        piece.push_back(static_cast<char>(c));
+        if (c == '\n') break;
+    }
+    if (piece.empty()) return false;
+    std::size_t nul = piece.find('\0');
+    if (nul != std::string::npos) piece.resize(nul);
+    return true;
+}
+
+// A numeric key with nothing after "=" keeps the value it had.
+void ParseIntInto(const std::string* value, int& field) {
+    if (value) field = platform::ParseInt(*value);
+}
+void ParseRealInto(const std::string* value, double& field) {
+    if (value) field = platform::ParseReal(*value);
+}
+
+}  // namespace
+
+// --- Windrose ---------------------------------------------------------------------------------
+
+bool Windrose::WriteAxisExtra(ProfileWriter&, AxisExtra) { return true; }
+
+bool Windrose::WriteSettings(ProfileWriter&) { return true; }
+
+bool Windrose::WriteHeader(ProfileWriter& file) {
+    return file.Line("") && file.Line("# WINDROSE CONFIGURATION FILE. DO NOT EDIT!") && file.Line("");
+}
+
+AxisExtra Windrose::ReadAxisExtra(const std::string&, const std::string*) { return nullptr; }
+
+void Windrose::ReadSetting(const std::string&, const std::string*) {}
+
+bool Windrose::Save(const std::string& path) {
+    WindroseData& d = WindroseRecord(*this);
+    std::lock_guard lock(d.lock);
+
+    ProfileWriter file;
+    if (!WriteHeader(file)) return false;
+    for (const DisplayKey& k : kDisplayKeys) file.Int(k.key, d.display.*k.field);
+    if (!WriteSettings(file)) return false;
+    file.Line("");
+    for (int i = 0; i < d.axisCount; ++i) {
+        const AxisData& axis = d.axes[static_cast<std::size_t>(i)];
+        file.Line("BeginAxis");
+        // An axis read without a Name or Desc line is saved with an empty one.
+        file.Text("Name", axis.name.value_or(std::string()));
+        file.Text("Desc", axis.description.value_or(std::string()));
+        file.Real("MinValue", axis.minValue);
+        file.Real("MaxValue", axis.maxValue);
+        file.Real("CriticalValue", axis.criticalValue);
+        file.Real("Multiplier", axis.multiplier);
+        file.Int("Inverse", axis.inverse ? 1 : 0);
+        if (axis.extra && !WriteAxisExtra(file, axis.extra)) return false;
+        file.Line("EndAxis");
+        file.Line("");
+    }
+    if (!profile::WriteFileAtomically(path, file.Contents())) return false;
+    SetModified(false, false);
+    return true;
+}
+
+bool Windrose::Load(const std::string& path) {
+    if (path.empty()) return false;
+    WindroseData& d = WindroseRecord(*this);
+    std::lock_guard lock(d.lock);
+    d.lastError = WindroseError::None;
+
+    std::FILE* file = std::fopen(path.c_str(), "re");
+    if (!file) return false;
+
+    AxisData* axis = nullptr;
+    std::string line;
+    std::string key;
+    std::string valueText;
+    while (ReadPiece(file, line)) {
+        if (!line.empty() && line.front() == '#') continue;
+        if (!line.empty() && line.back() == '\n') {
+            line.pop_back();
+            // Profiles made on Windows end their lines with a carriage return as well.
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+        }
+        const std::string* value = &valueText;
+        std::string::size_type eq = line.find('=');
+        if (eq == std::string::npos) {
+            key = line;
+            valueText = line;
+        } else {
+            key.assign(line, 0, eq);
+            valueText.assign(line, eq + 1);
+            if (valueText.empty()) value = nullptr;
+        }
+
+        if (key == "BeginAxis") {
+            if (d.axisCount >= d.axisCapacity) break;
+            axis = &d.axes[static_cast<std::size_t>(d.axisCount++)];
+            *axis = AxisData{};
+            continue;
+        }
+        if (key == "EndAxis") {
+            axis = nullptr;
+            continue;
+        }
+        if (!axis) {
+            bool display = false;
+            for (const DisplayKey& k : kDisplayKeys) {
+                if (key == k.key) {
+                    ParseIntInto(value, d.display.*k.field);
+                    display = true;
+                    break;
+                }
+            }
+            if (!display) ReadSetting(key, value);
+            continue;
+        }
+        if (key == "Name") {
+            axis->name = value ? *value : std::string();
+        } else if (key == "Desc") {
+            axis->description = value ? *value : std::string();
+        } else if (key == "MinValue") {
+            ParseRealInto(value, axis->minValue);
+        } else if (key == "MaxValue") {
+            ParseRealInto(value, axis->maxValue);
+        } else if (key == "CriticalValue") {
+            ParseRealInto(value, axis->criticalValue);
+        } else if (key == "Multiplier") {
+            ParseRealInto(value, axis->multiplier);
+        } else if (key == "Inverse") {
+            if (value) axis->inverse = platform::ParseInt(*value) != 0;
+        } else if (AxisExtra extra = ReadAxisExtra(key, value)) {
+            if (axis->extra) FreeAxisExtra(axis->extra);
+            axis->extra = extra;
+        }
+    }
+    if (std::fclose(file) != 0) return false;
+    SetModified(false, false);
+    return true;
+}
+
+// --- Monitor ------------------------------------------------------------------------------------
+
+bool Monitor::WriteAxisExtra(ProfileWriter& file, AxisExtra extra) {
+    if (extra) file.Text("Counter", *static_cast<const std::string*>(extra));
+    return true;
+}
+
+bool Monitor::WriteSettings(ProfileWriter& file) {
+    for (const SettingKey& k : kSettingKeys) file.Int(k.key, settings_.*k.field);
+    return true;
+}
+
+bool Monitor::WriteHeader(ProfileWriter& file) {
+    return file.Line("") && file.Line("# VANTREL CONFIGURATION FILE. DO NOT MODIFY!") && file.Line("");
+}
+
+AxisExtra Monitor::ReadAxisExtra(const std::string& key, const std::string* value) {
+    if (key != "Counter") return nullptr;
+    return new std::string(value ? *value : std::string());
+}
+
+void Monitor::ReadSetting(const std::string& key, const std::string* value) {
+    for (const SettingKey& k : kSettingKeys) {
+        if (key != k.key) continue;
+        if (!value) return;
+        int parsed = platform::ParseInt(*value);
+        if (k.field == &MonitorSettings::History && (parsed < 2 || parsed > 120)) return;
+        if (k.field == &MonitorSettings::Interval && (parsed < 1 || parsed > 120)) return;
+        settings_.*k.field = parsed;
+        return;
+    }
+}
+
+bool Monitor::Load(const std::string& path) {
+    bool ok = Windrose::Load(path);
+    if (ok) SetLogProfile(path, false);
+    SetModified(false);
+    return ok;
+}
+
+}  // namespace vantrel

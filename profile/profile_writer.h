@@ -1,0 +1,39 @@
+#pragma once
+// The text of a profile while it is being written: the Windrose and the Monitor hooks append lines
+// here, and Save puts the finished text on disk in one step (see profile/atomic_file.h). Numbers are
+// formatted as "%d" and "%f" in the "C" locale, whatever locale the process runs in.
+#include <string>
+#include <string_view>
+
+#include "platform/c_format.h"
+
+namespace vantrel {
+
+class ProfileWriter {
+public:
+    // One line: the text and a line feed.
+    bool Line(std::string_view text) {
+        text_.append(text);
+        text_.push_back('\n');
+        return true;
+    }
+    // "%s=%d"
+    bool Int(std::string_view key, long long value) { return Text(key, platform::FormatInt(value)); }
+    // "%s=%f"
+    bool Real(std::string_view key, double value) { return Text(key, platform::FormatFixed(value)); }
+    // "%s=%s"
+    bool Text(std::string_view key, std::string_view value) {
+        text_.append(key);
+        text_.push_back('=');
+        text_.append(value);
+        text_.push_back('\n');
+        return true;
+    }
+
+    const std::string& Contents() const { return text_; }
+
+private:
+    std::string text_;
+};
+
+}  // namespace vantrel
