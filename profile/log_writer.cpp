@@ -12,9 +12,9 @@
 #include "engine/messages.h"
 #include "engine/monitor.h"
 #include "engine/windrose_data.h"
+#include "platform/atomic_file.h"
 #include "platform/c_format.h"
 #include "platform/product_info.h"
-#include "profile/atomic_file.h"
 
 namespace vantrel {
 
@@ -65,6 +65,16 @@ std::string HrefFileName(std::string_view name) {
         }
     }
     return HtmlText(out);
+}
+
+bool WriteAll(int fd, std::string_view data) {
+    while (!data.empty()) {
+        ssize_t n = platform::ActiveFileSystemCalls().write(fd, data.data(), data.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
 }
 
 std::string TwoDecimals(double value) { return platform::FormatFixed(value, 2); }
@@ -165,7 +175,7 @@ bool LogWriter::PrepareLogFile(bool forceRotate) {
         std::string backupPath = logFolder_ + backupName_;
         unlink(backupPath.c_str());
         // rename moves a link itself, never what it points to.
-        if (profile::CurrentFileCalls().Rename(logPath_.c_str(), backupPath.c_str()) != 0) backupName_.clear();
+        if (platform::ActiveFileSystemCalls().rename(logPath_.c_str(), backupPath.c_str()) != 0) backupName_.clear();
     }
 
     int fd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
@@ -225,12 +235,12 @@ void LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker) 
     // CSV is opened for appending; the HTML piece replaces the marker, or follows a tail that is not
     // ours so that nothing already there is lost.
     if (Fmt() == Format::Html && lseek(fd, offset, SEEK_SET) < 0) return;
-    if (profile::WriteAll(fd, piece)) return;
+    if (WriteAll(fd, piece)) return;
     // Write errors are not reported, but the file must stay a complete document: take back what
     // was written and put the old end in place again.
     if (ftruncate(fd, offset) != 0) return;
     if (overMarker && Fmt() == Format::Html) {
-        if (lseek(fd, offset, SEEK_SET) >= 0) profile::WriteAll(fd, marker);
+        if (lseek(fd, offset, SEEK_SET) >= 0) WriteAll(fd, marker);
     }
 }
 

@@ -1,7 +1,12 @@
 // Reading and writing a profile: the Windrose writes and reads its display keys and axis blocks and
 // hands everything else to its hooks; the Monitor's hooks add the header, the 25 settings and the
 // counter paths.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -10,8 +15,8 @@
 #include "engine/monitor.h"
 #include "engine/windrose.h"
 #include "engine/windrose_data.h"
+#include "platform/atomic_file.h"
 #include "platform/c_format.h"
-#include "profile/atomic_file.h"
 #include "profile/profile_writer.h"
 
 namespace vantrel {
@@ -70,6 +75,21 @@ bool ReadPiece(std::FILE* file, std::string& piece) {
     return true;
 }
 
+// Save replaces the target of a symbolic link, so a profile kept behind a link stays linked.
+std::string SaveTarget(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    char resolved[PATH_MAX];
+    return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
+}
+
+mode_t NewFileMode() {
+    // umask can only be read by setting it; profiles are saved on the thread that owns them.
+    mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
 // A numeric key with nothing after "=" keeps the value it had.
 void ParseIntInto(const std::string* value, int& field) {
     if (value) field = platform::ParseInt(*value);
@@ -118,7 +138,10 @@ bool Windrose::Save(const std::string& path) {
         file.Line("EndAxis");
         file.Line("");
     }
-    if (!profile::WriteFileAtomically(path, file.Contents())) return false;
+    // Written beside the old file and renamed over it: a failed save leaves the old profile whole.
+    if (path.empty() || platform::WriteFileAtomically(SaveTarget(path), file.Contents(), NewFileMode()) != 0) {
+        return false;
+    }
     SetModified(false, false);
     return true;
 }
