@@ -1,0 +1,156 @@
+#include "saver/saver_app.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QWindow>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/host.h"
+#include "engine/monitor.h"
+#include "saver/command_line.h"
+#include "saver/foreign_window.h"
+#include "saver/saver_config_dialog.h"
+#include "saver/saver_prompter.h"
+#include "saver/saver_window.h"
+
+namespace vantrel::saver {
+
+namespace {
+
+constexpr const char* kPasswordText =
+    "lumidra keeps no password of its own: locking the screen and asking for the password belong to "
+    "the desktop's screen locker.\n";
+
+SaverCommand ParseArguments(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    return ParseSaverCommandLine(args, std::getenv("XSCREENSAVER_WINDOW"));
+}
+
+// XScreenSaver and the desktop end a saver with SIGTERM; ending through the event loop lets the
+// collector stop and the log close as on any other exit.
+int signalPipe[2] = {-1, -1};
+
+void OnEndSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+void QuitOnEndSignals(QApplication& app) {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte = 0;
+        [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
+}
+
+int RunFullScreen(QApplication& app) {
+    Monitor monitor(false);
+    SaverWindow window(monitor, {.closeOnInput = true, .seed = std::nullopt});
+    window.setWindowTitle(QStringLiteral("lumidra"));
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // One window over every screen, as the desktop saver's window covers the whole virtual screen.
+    const QRect area = QGuiApplication::primaryScreen()->virtualGeometry();
+    window.setGeometry(area);
+    window.Start(area.size());
+    QObject::connect(&window, &SaverWindow::userInput, &app, &QCoreApplication::quit);
+    window.showFullScreen();
+    window.activateWindow();
+    window.grabKeyboard();
+    return app.exec();
+}
+
+int RunPreview(QApplication& app, std::uint64_t id) {
+    const auto size = ForeignWindowSize(id);
+    if (!size) {
+        std::fprintf(stderr, "lumidra: there is no X11 window 0x%llx to draw into\n",
+                     static_cast<unsigned long long>(id));
+        return 1;
+    }
+    QWindow* host = QWindow::fromWinId(static_cast<WId>(id));
+    if (host == nullptr) {
+        std::fprintf(stderr, "lumidra: cannot use the X11 window 0x%llx\n", static_cast<unsigned long long>(id));
+        return 1;
+    }
+    Monitor monitor(false);
+    SaverWindow window(monitor, {.closeOnInput = false, .seed = std::nullopt});
+    window.setAttribute(Qt::WA_NativeWindow);
+    window.winId();
+    window.windowHandle()->setParent(host);
+    window.setGeometry(QRect(QPoint(0, 0), *size));
+    window.Start(*size);
+    window.show();
+
+    // The preview ends with the window it lives in (its owner closed the settings page, say).
+    QTimer watch;
+    watch.setInterval(1000);
+    QObject::connect(&watch, &QTimer::timeout, &app, [id] {
+        if (!ForeignWindowSize(id)) QCoreApplication::quit();
+    });
+    watch.start();
+    const int status = app.exec();
+    window.Stop();
+    return status;
+}
+
+}  // namespace
+
+int RunSaver(int argc, char** argv) {
+    // The modes that need no display are answered before Qt looks for one.
+    const SaverCommand early = ParseArguments(argc, argv);
+    if (early.mode == SaverMode::ChangePassword) {
+        std::fputs(kPasswordText, stdout);
+        return 0;
+    }
+    if (early.mode == SaverMode::Help) {
+        std::fputs(SaverUsage().c_str(), stdout);
+        return 0;
+    }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("lumidra"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Vantrel"));
+    // Qt has taken its own options (-platform, -display, ...) out of argv by now.
+    const SaverCommand command = ParseArguments(argc, argv);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        SetPrimaryScreenSize({screen->size().width(), screen->size().height()});
+    QuitOnEndSignals(app);
+
+    switch (command.mode) {
+    case SaverMode::FullScreen:
+        return RunFullScreen(app);
+    case SaverMode::Preview:
+        return RunPreview(app, command.windowId);
+    case SaverMode::Configure:
+        RunSaverConfigDialog(DesktopPrompter(), command.windowId);
+        return 0;
+    case SaverMode::ChangePassword:
+        std::fputs(kPasswordText, stdout);
+        return 0;
+    case SaverMode::Help:
+        std::fputs(SaverUsage().c_str(), stdout);
+        return 0;
+    case SaverMode::Invalid:
+        break;
+    }
+    std::fprintf(stderr, "lumidra: %s\n%s", command.error.c_str(), SaverUsage().c_str());
+    return 2;
+}
+
+}  // namespace vantrel::saver

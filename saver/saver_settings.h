@@ -1,0 +1,49 @@
+#pragma once
+// The saver's own settings in the settings store of the current user: which profile it shows, how
+// large the diagram square is and how long it stays in one place; also written for the logon desktop
+// on request. Reading never fails as a whole: whatever cannot be read keeps its default.
+#include <string>
+#include <string_view>
+
+#include "platform/settings_store.h"
+
+namespace vantrel::saver {
+
+inline constexpr const char* kSaverKey = "Software\\Haldorn\\Vantrel\\Screen Saver";
+inline constexpr const char* kLogonSaverKey = ".DEFAULT\\Software\\Haldorn\\Vantrel\\Screen Saver";
+inline constexpr const char* kRecentFileListKey = "Software\\Haldorn\\Vantrel\\Recent File List";
+inline constexpr const char* kLogonDesktopKey = ".DEFAULT\\Control Panel\\Desktop";
+inline constexpr const char* kLogonSaverFileName = "lumidra.scr";
+
+// Text limits as the stored and typed forms have them (without the terminator).
+inline constexpr int kMaxProfilePath = 259;
+inline constexpr int kMaxNumberText = 23;
+
+inline constexpr int kDefaultAreaSize = 40;
+inline constexpr int kDefaultTimeout = 20;
+
+struct SaverSettings {
+    std::string profilePath;
+    std::string areaSizeText = "40";
+    std::string timeoutText = "20";
+    int areaSize = kDefaultAreaSize;  // percent of the shorter screen side's square; valid 1..100
+    int timeout = kDefaultTimeout;    // seconds at one place; valid 1..100
+    bool applyAtLogon = false;        // a dialog choice, never stored
+    bool operator==(const SaverSettings&) const = default;
+};
+
+// Reads the record from the current user's store, falling back to "File1" of the desktop program's
+// recent-file list for the profile and to 40 and 20 for a 0 (or unreadable) AreaSize and Timeout.
+// The result tells whether the last read from the store succeeded.
+bool ReadSaverSettings(SaverSettings* out);
+
+// Writes "Profile", "AreaSize" and "Timeout" as typed under the key, building the key part by part
+// when it does not exist. Returns the store's result of the last write, or of the failed key step
+// (nothing is then written).
+platform::StoreStatus WriteSaverSettings(platform::Root root, std::string_view keyPath,
+                                         const SaverSettings& settings);
+
+// Makes this saver the logon desktop's: "SCRNSAVE.EXE" and "ScreenSaveActive" of the users root.
+void SetLogonSaver();
+
+}  // namespace vantrel::saver

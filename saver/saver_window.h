@@ -1,0 +1,71 @@
+#pragma once
+// The saver window: on creation it reads the saver settings, loads the profile into the monitor, lays
+// out the diagram square and starts the 1-second timer and the collector; each tick runs the animation;
+// each repaint erases to black and paints the diagram in its square while it is shown; destruction
+// stops the collector and the timer. Full screen it also ends on user input.
+#include <QPoint>
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <optional>
+
+#include "saver/saver_animation.h"
+#include "saver/saver_settings.h"
+
+namespace vantrel {
+class Monitor;
+}
+
+namespace vantrel::saver {
+
+// How far the mouse may drift before it counts as the user coming back.
+inline constexpr int kMouseMoveTolerance = 4;
+
+class SaverWindow : public QWidget {
+    Q_OBJECT
+public:
+    struct Options {
+        bool closeOnInput = false;           // full screen; a preview leaves input to its host
+        std::optional<std::uint32_t> seed;   // the current time in seconds unless given
+    };
+
+    SaverWindow(Monitor& monitor, Options options, QWidget* parent = nullptr);
+    ~SaverWindow() override;
+
+    // The creation steps, with the window's client size. Call once.
+    void Start(QSize clientSize);
+    // Stops the collector (whatever it answers) and the timer; also done on destruction.
+    void Stop();
+
+    // Timer 1's tick.
+    void AnimationStep();
+
+    const SaverAnimation& Animation() const { return animation_; }
+    const SaverSettings& Settings() const { return settings_; }
+    bool IsTimerActive() const { return timer_.isActive(); }
+    int TimerInterval() const { return timer_.interval(); }
+
+signals:
+    // The user came back: a key, a mouse button or a mouse motion (full screen only).
+    void userInput();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void EndOnInput();
+
+    Monitor& monitor_;
+    Options options_;
+    SaverSettings settings_;
+    SaverAnimation animation_;
+    QTimer timer_;
+    std::optional<QPoint> firstMousePosition_;
+    bool started_ = false;
+};
+
+}  // namespace vantrel::saver
