@@ -1,0 +1,259 @@
+#include "engine/collector.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include "engine/messages.h"
+#include "engine/monitor.h"
+#include "engine/perfdata/counter_source.h"
+
+namespace vantrel {
+
+namespace {
+
+// The one control block of the process. Its lock is taken before any Monitor lock.
+struct ControlBlock {
+    std::mutex lock;
+    bool running = false;          // a thread exists for the current run
+    bool starting = false;         // set by Start, cleared when the thread first takes the lock
+    bool stopRequested = false;    // set by Stop, cleared by the thread as its last act
+    bool repaintAtStart = false;
+    bool updateRequested = false;  // taken by the thread on every pass
+    Monitor* monitor = nullptr;
+};
+
+ControlBlock& Control() {
+    static ControlBlock block;
+    return block;
+}
+
+std::atomic<Clock*> testClock{nullptr};
+
+Clock& ActiveClock() {
+    Clock* clock = testClock.load();
+    return clock != nullptr ? *clock : SteadyClock();
+}
+
+std::mutex launcherLock;
+ThreadLauncher testLauncher;
+
+bool Launch(std::function<void()> body, std::thread* thread) {
+    ThreadLauncher launcher;
+    {
+        std::lock_guard<std::mutex> g(launcherLock);
+        launcher = testLauncher;
+    }
+    if (launcher) return launcher(std::move(body), thread);
+    try {
+        *thread = std::thread(std::move(body));
+        return true;
+    } catch (const std::system_error&) {
+        return false;
+    }
+}
+
+}  // namespace
+
+// The Monitor's thread handle is moved out under its lock and joined outside it, so a join never
+// holds a lock the ending thread might still want.
+namespace {
+void JoinThread(std::thread& slot, const Monitor& monitor) {
+    std::thread finished;
+    monitor.Lock();
+    finished = std::move(slot);
+    monitor.Unlock();
+    if (finished.joinable()) finished.join();
+}
+}  // namespace
+
+bool Collector::Start(Monitor& monitor, HostWindowPtr window, bool repaintAtStart) {
+    ControlBlock& c = Control();
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        if (c.running) return false;
+        c.monitor = &monitor;
+        c.running = true;
+        c.starting = true;
+        c.stopRequested = false;
+        c.repaintAtStart = repaintAtStart;
+    }
+    monitor.Lock();
+    monitor.hostWindow_ = std::move(window);
+    monitor.Unlock();
+    // A thread of an earlier run that ended by itself (no query) has only its handle left.
+    JoinThread(monitor.collectorThread_, monitor);
+
+    std::thread thread;
+    if (!Launch(&Collector::Run, &thread)) {
+        // Back to idle, so that a later start or stop succeeds.
+        std::lock_guard<std::mutex> g(c.lock);
+        c.running = false;
+        c.starting = false;
+        c.stopRequested = false;
+        c.monitor = nullptr;
+        return false;
+    }
+    monitor.Lock();
+    monitor.collectorThread_ = std::move(thread);
+    monitor.Unlock();
+    return true;
+}
+
+bool Collector::Stop(Monitor& monitor) {
+    ControlBlock& c = Control();
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        if (c.stopRequested || c.starting) return false;
+        if (c.running) c.stopRequested = true;
+    }
+    // With nothing running this only collects the handle of a thread that ended by itself.
+    Clock& clock = ActiveClock();
+    const std::uint32_t start = clock.TickMs();
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> g(c.lock);
+            if (!c.running) break;
+        }
+        // Unsigned difference: a wrap of the tick counter during the wait costs nothing.
+        if (clock.TickMs() - start >= kStopTimeoutMs) return false;
+        clock.SleepMs(kStopPollMs);
+    }
+    JoinThread(monitor.collectorThread_, monitor);
+    return true;
+}
+
+void Collector::RequestUpdate() {
+    ControlBlock& c = Control();
+    std::lock_guard<std::mutex> g(c.lock);
+    c.updateRequested = true;
+}
+
+void Collector::Release(Monitor& monitor) {
+    ControlBlock& c = Control();
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        if (c.running && c.monitor == &monitor) c.stopRequested = true;
+    }
+    JoinThread(monitor.collectorThread_, monitor);
+}
+
+bool Collector::IsRunning() {
+    ControlBlock& c = Control();
+    std::lock_guard<std::mutex> g(c.lock);
+    return c.running;
+}
+
+void Collector::SetClock(Clock* clock) { testClock.store(clock); }
+
+void Collector::SetThreadLauncher(ThreadLauncher launcher) {
+    std::lock_guard<std::mutex> g(launcherLock);
+    testLauncher = std::move(launcher);
+}
+
+void Collector::Run() {
+    ControlBlock& c = Control();
+    Monitor* monitor = nullptr;
+    bool stop = false;
+    bool repaintAtStart = false;
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        c.starting = false;
+        monitor = c.monitor;
+        stop = c.stopRequested;
+        repaintAtStart = c.repaintAtStart;
+        if (!stop) monitor->BeginRun();
+    }
+
+    perf::CounterSource& source = monitor->GetCounterSource();
+    perf::QueryHandle query = 0;
+    std::vector<perf::CounterHandle> counters;
+
+    if (!stop) {
+        HostWindowPtr window = monitor->GetHostWindow();
+        counters.assign(static_cast<std::size_t>(monitor->GetAxisCount()), 0);
+        if (repaintAtStart && window) window->RequestRepaint();
+
+        bool queryOpen = source.OpenQuery(&query) == perf::kOk;
+        if (!queryOpen) query = 0;
+        if (!queryOpen && monitor->IsInteractive()) {
+            monitor->Notify(kMsgCannotCreateQuery, MessageText(kMsgCannotCreateQuery));
+        } else {
+            // Without a query (a non-interactive monitor) every later call fails and every sample
+            // marks all counters failed, which is what the screen saver and the service show.
+            for (std::size_t i = 0; i < counters.size(); ++i) {
+                std::string path;
+                monitor->GetCounterPath(static_cast<int>(i), &path);
+                source.AddCounter(query, path, &counters[i]);  // a bad path fails at every read
+            }
+            monitor->SetStatusText("");
+
+            Clock& clock = ActiveClock();
+            std::uint32_t previous = 0;
+            std::uint32_t elapsed = 0;
+            for (int pass = 1;; ++pass) {
+                bool update = false;
+                {
+                    std::lock_guard<std::mutex> g(c.lock);
+                    if (c.stopRequested) break;
+                    update = c.updateRequested;
+                    c.updateRequested = false;
+                }
+                const std::uint32_t now = clock.TickMs();
+                elapsed += now - previous;
+                if (pass == 1) {
+                    // Rate counters need two readings: the first collection only primes them.
+                    source.CollectQuery(query);
+                } else {
+                    const int interval = std::max(monitor->GetInterval(), 1);
+                    if (elapsed > static_cast<std::uint32_t>(interval) * 1000u || pass == 2 || update) {
+                        source.CollectQuery(query);
+                        for (std::size_t i = 0; i < counters.size(); ++i) {
+                            double value = 0.0;
+                            if (source.ReadCounterValue(counters[i], &value) == perf::kOk) {
+                                monitor->StoreSample(static_cast<int>(i), value);
+                            } else {
+                                monitor->MarkFailed(static_cast<int>(i));
+                            }
+                        }
+                        monitor->CompleteSample();
+                        if (window) window->RequestRepaint();
+                        elapsed = 0;
+                    }
+                }
+                clock.SleepMs(kCollectorPassMs);
+                previous = now;
+            }
+        }
+    }
+
+    monitor->EndRun();
+    for (perf::CounterHandle counter : counters) {
+        if (counter != 0) source.RemoveCounter(counter);
+    }
+    if (query != 0) source.CloseQuery(query);
+
+    std::lock_guard<std::mutex> g(c.lock);
+    c.running = false;
+    c.starting = false;
+    c.stopRequested = false;
+    c.monitor = nullptr;
+}
+
+}  // namespace vantrel
+
+// The Monitor's collector operations.
+namespace vantrel {
+
+bool Monitor::StartCollector(HostWindowPtr window, bool repaintAtStart) {
+    return Collector::Start(*this, std::move(window), repaintAtStart);
+}
+
+bool Monitor::StopCollector() { return Collector::Stop(*this); }
+
+void Monitor::RequestUpdate() { Collector::RequestUpdate(); }
+
+}  // namespace vantrel

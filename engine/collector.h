@@ -1,0 +1,50 @@
+#pragma once
+// The collector thread: one per process. It opens a query on the monitor's counter source, adds one
+// counter per axis, and every Interval seconds (or at once when an update is requested) collects,
+// stores the values into the Monitor, lets the log writer record them and asks the host window to
+// repaint. One process-wide control block with its own lock decides who runs; its lock is always
+// taken before the Monitor's lock, never the other way round. Monitor::StartCollector,
+// StopCollector and RequestUpdate forward here.
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "engine/clock.h"
+#include "engine/host.h"
+
+namespace vantrel {
+
+class Monitor;
+
+inline constexpr std::uint32_t kCollectorPassMs = 100;  // one pass of the thread's loop
+inline constexpr std::uint32_t kStopPollMs = 10;        // how often a stop looks for the thread's end
+inline constexpr std::uint32_t kStopTimeoutMs = 5000;   // how long a stop waits at most
+
+// Starts a thread that runs body and stores it in *thread; false when no thread could be made.
+using ThreadLauncher = std::function<bool(std::function<void()> body, std::thread* thread)>;
+
+class Collector {
+public:
+    // False while a collector runs anywhere in the process, or when the thread cannot be made.
+    static bool Start(Monitor& monitor, HostWindowPtr window, bool repaintAtStart);
+    // False when a stop is already pending, when the thread has not begun yet, or when it did not
+    // end within kStopTimeoutMs (it then ends by itself at its next pass). True when nothing runs.
+    static bool Stop(Monitor& monitor);
+    static void RequestUpdate();
+
+    // For the Monitor's destructor: asks a collector that samples this monitor to stop and waits for
+    // its thread without limit, so the thread never outlives the monitor.
+    static void Release(Monitor& monitor);
+
+    // A thread exists for the current run.
+    static bool IsRunning();
+
+    // Test seams; call them only while no collector runs. Null or empty restores the real one.
+    static void SetClock(Clock* clock);
+    static void SetThreadLauncher(ThreadLauncher launcher);
+
+private:
+    static void Run();
+};
+
+}  // namespace vantrel
