@@ -1,0 +1,28 @@
+#include "service/command_line.h"
+
+#include <strings.h>
+
+namespace vantrel::service {
+
+Command ParseCommandLine(const std::vector<std::string>& argv) {
+    Command command;
+    command.arguments = argv;
+    if (argv.size() < 2) return command;
+    const std::string& first = argv[1];
+    if (first.empty() || (first[0] != '-' && first[0] != '/')) return command;
+    const char* word = first.c_str() + 1;
+    if (::strcasecmp(word, "install") == 0) command.action = Action::Install;
+    else if (::strcasecmp(word, "remove") == 0) command.action = Action::Remove;
+    else if (::strcasecmp(word, "run") == 0) command.action = Action::Run;
+    return command;
+}
+
+std::string UsageText() {
+    std::string program = kProgramName;
+    return "Usage:\n"
+           "  " + program + " -install        to install the service\n"
+           "  " + program + " -remove         to remove the service\n"
+           "  " + program + " -run [profile]  to start as a console app\n";
+}
+
+}  // namespace vantrel::service

@@ -1,0 +1,30 @@
+#pragma once
+// kestovar's command line: the first argument picks the action; everything else goes to the
+// monitoring run as it is (the word after "-run" names the profile).
+#include <string>
+#include <vector>
+
+namespace vantrel::service {
+
+inline constexpr const char* kServiceName = "Vantrel";
+inline constexpr const char* kProgramName = "kestovar";
+
+enum class Action {
+    Install,   // "-install": write and register the unit, exit 0
+    Remove,    // "-remove": stop and remove the unit, exit 0
+    Run,       // "-run [profile]": console mode, exit 0
+    Dispatch,  // anything else or nothing: print the usage, then run as the service
+};
+
+struct Command {
+    Action action = Action::Dispatch;
+    std::vector<std::string> arguments;  // the whole argument vector, program name first
+};
+
+// A leading "-" or "/" and then "install", "remove" or "run" in any case choose that action.
+Command ParseCommandLine(const std::vector<std::string>& argv);
+
+// The four usage lines, with the program's name.
+std::string UsageText();
+
+}  // namespace vantrel::service

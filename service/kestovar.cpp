@@ -1,0 +1,40 @@
+#include "service/kestovar.h"
+
+#include "platform/settings_store.h"
+#include "service/command_line.h"
+#include "service/service_host.h"
+#include "service/service_install.h"
+
+namespace vantrel::service {
+
+int KestovarMain(const std::vector<std::string>& argv, std::FILE* out) {
+    // A damaged settings file is ignored by every read; say so once, where the user can see it.
+    platform::ReportDamagedStores(stderr);
+
+    Command command = ParseCommandLine(argv);
+    switch (command.action) {
+        case Action::Install: {
+            ServiceControlOptions options;
+            options.out = out;
+            InstallService(options);
+            return 0;
+        }
+        case Action::Remove: {
+            ServiceControlOptions options;
+            options.out = out;
+            RemoveService(options);
+            return 0;
+        }
+        case Action::Run: {
+            ServiceHost host(out);
+            host.SetConsole(true);
+            host.ConsoleRun(command.arguments);
+            return 0;
+        }
+        case Action::Dispatch: break;
+    }
+    ServiceHost host(out);
+    return host.Dispatch(command.arguments);
+}
+
+}  // namespace vantrel::service

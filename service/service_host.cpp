@@ -1,0 +1,303 @@
+#include "service/service_host.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+#include "engine/monitor.h"
+#include "platform/atomic_file.h"
+#include "platform/c_format.h"
+#include "platform/control_signals.h"
+#include "platform/paths.h"
+#include "platform/service_notify.h"
+#include "platform/settings_store.h"
+#include "platform/system_log.h"
+#include "service/command_line.h"
+
+namespace vantrel::service {
+
+namespace {
+
+const char* StateName(ServiceState state) {
+    switch (state) {
+        case ServiceState::StartPending: return "Starting";
+        case ServiceState::Running: return "Running";
+        case ServiceState::StopPending: return "Stopping";
+        case ServiceState::Stopped: break;
+    }
+    return "Stopped";
+}
+
+// The notification for one status: systemd learns readiness and stopping from READY=1 and STOPPING=1,
+// start progress from STATUS= and the extended time-out from the wait hint.
+std::string NotificationFor(const ServiceStatus& status) {
+    std::string message;
+    switch (status.state) {
+        case ServiceState::Running: message = "READY=1\n"; break;
+        case ServiceState::StopPending: message = "STOPPING=1\n"; break;
+        default: break;
+    }
+    message += "STATUS=";
+    message += StateName(status.state);
+    if (status.checkPoint != 0) message += " (check point " + platform::FormatInt(status.checkPoint) + ")";
+    if (status.waitHintMs > 0)
+        message += "\nEXTEND_TIMEOUT_USEC=" + platform::FormatInt(static_cast<long long>(status.waitHintMs) * 1000);
+    if (status.state == ServiceState::Stopped && status.exitCode != 0)
+        message += "\nERRNO=" + platform::FormatInt(status.exitCode);
+    return message;
+}
+
+// A folder the service writes its default logs into: ours, not a link, writable by us alone. A
+// group- or world-writable folder would let another user put a link where a log file goes.
+int SecureFolder(const std::string& path) {
+    if (int rc = platform::MakeDirectories(path, 0755)) return rc;
+    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return errno;
+    struct stat st;
+    int rc = 0;
+    if (::fstat(fd, &st) != 0) rc = errno;
+    else if (st.st_uid != ::geteuid()) rc = EPERM;
+    else if ((st.st_mode & 022) != 0 && ::fchmod(fd, st.st_mode & 07755) != 0) rc = errno;
+    ::close(fd);
+    return rc;
+}
+
+}  // namespace
+
+void StopEvent::Set() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        set_ = true;
+    }
+    changed_.notify_all();
+}
+
+void StopEvent::Wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return set_; });
+}
+
+bool StopEvent::IsSet() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return set_;
+}
+
+int ExitCodeForError(int error) {
+    if (error == 0) return 0;
+    return (error > 0 && error < 256) ? error : 1;
+}
+
+ServiceHost::ServiceHost(std::FILE* out) : out_(out) {}
+
+int ServiceHost::LastError() const {
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    return lastError_;
+}
+
+ServiceStatus ServiceHost::CurrentStatus() const {
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    return status_;
+}
+
+std::string ServiceHost::LoadedProfile() const { return loadedProfile_; }
+
+bool ServiceHost::ReportServiceStatus(ServiceState state, int exitCode, int waitHintMs) {
+    if (console_) return true;
+    ServiceStatus status;
+    {
+        std::lock_guard<std::mutex> lock(statusMutex_);
+        // A stop request can come while the run is still starting; once stopping has been
+        // announced, the service manager must not hear "starting" or "ready" again.
+        if (status_.state == ServiceState::StopPending &&
+            (state == ServiceState::StartPending || state == ServiceState::Running))
+            return true;
+        status_.state = state;
+        status_.exitCode = exitCode;
+        status_.serviceExitCode = 0;
+        status_.waitHintMs = waitHintMs;
+        status_.acceptsStop = state != ServiceState::StartPending;
+        status_.checkPoint =
+            (state == ServiceState::Running || state == ServiceState::Stopped) ? 0 : checkPoint_++;
+        status = status_;
+    }
+    int rc = platform::NotifyServiceManager(NotificationFor(status));
+    if (rc != 0) {
+        ReportServiceError("failed to report status", rc);
+        return false;
+    }
+    return true;
+}
+
+void ServiceHost::ServiceControlHandler(ServiceControl control) {
+    if (control == ServiceControl::Stop) {
+        ReportServiceStatus(ServiceState::StopPending, 0, 0);
+        SignalStop();
+        return;
+    }
+    ServiceState current = CurrentStatus().state;
+    ReportServiceStatus(current, 0, 0);
+}
+
+void ServiceHost::ReportServiceError(const std::string& message, int error) {
+    if (console_) return;
+    {
+        std::lock_guard<std::mutex> lock(statusMutex_);
+        lastError_ = error;
+    }
+    std::string text = std::string(kServiceName) + " error: " + platform::FormatInt(error) + ": " + message;
+    platform::WriteSystemLogError(kServiceName, text);
+}
+
+void ServiceHost::SignalStop() {
+    {
+        // Remembered, so a request that comes before the event exists still ends the run.
+        std::lock_guard<std::mutex> lock(statusMutex_);
+        stopRequested_ = true;
+    }
+    std::lock_guard<std::mutex> lock(eventMutex_);
+    if (stopEvent_ != nullptr) stopEvent_->Set();
+}
+
+int ServiceHost::Dispatch(const std::vector<std::string>& arguments) {
+    std::fputs(UsageText().c_str(), out_);
+    std::fflush(out_);
+    if (!platform::StartedByServiceManager()) {
+        // Not started by systemd: there is no service manager to hand the process to.
+        ReportServiceError("failed to start", ENOTCONN);
+        return ExitCodeForError(ENOTCONN);
+    }
+    return ServiceMain(arguments);
+}
+
+int ServiceHost::ServiceMain(const std::vector<std::string>& arguments) {
+    platform::ControlSignals signals;
+    int rc = signals.Start({SIGTERM, SIGINT, SIGHUP}, [this](int signal) {
+        ServiceControlHandler(signal == SIGHUP ? ServiceControl::Interrogate : ServiceControl::Stop);
+    });
+    if (rc != 0) {
+        ReportServiceError("failed to register the control handler", rc);
+        return ExitCodeForError(rc);
+    }
+    {
+        std::lock_guard<std::mutex> lock(statusMutex_);
+        status_ = ServiceStatus{};
+    }
+    if (ReportServiceStatus(ServiceState::StartPending, 0, kStartWaitHintMs)) RunMonitoring(arguments);
+    ReportServiceStatus(ServiceState::Stopped, LastError(), 0);
+    signals.Stop();
+    return ExitCodeForError(LastError());
+}
+
+void ServiceHost::ConsoleRun(const std::vector<std::string>& arguments) {
+    std::fprintf(out_, "Starting %s service as a console application.\n", kServiceName);
+    std::fprintf(out_, "Use Control-C to interrupt the program.\n");
+    std::fflush(out_);
+    platform::ControlSignals signals;
+    signals.Start({SIGINT, SIGQUIT}, [this](int signal) {
+        ConsoleControlHandler(signal == SIGQUIT ? ConsoleEvent::ControlBreak : ConsoleEvent::ControlC);
+    });
+    RunMonitoring(arguments);
+    signals.Stop();
+}
+
+bool ServiceHost::ConsoleControlHandler(ConsoleEvent event) {
+    if (event != ConsoleEvent::ControlC && event != ConsoleEvent::ControlBreak) return false;
+    std::fprintf(out_, "Stopping service %s.\n", kServiceName);
+    std::fflush(out_);
+    SignalStop();
+    return true;
+}
+
+std::string ServiceHost::ProfileFromSettings() const {
+    platform::SettingsKey key;
+    std::string profile;
+    if (platform::SettingsKey::Open(platform::Root::Users, kServiceKey, &key) != platform::kStoreOk) return {};
+    if (key.QueryValue(kProfileValue, &profile, 1024) != platform::kStoreOk) return {};
+    return profile;
+}
+
+bool ServiceHost::PrepareDefaultLogFolder(const std::string& folder) {
+    int rc = SecureFolder(folder);
+    if (rc == 0) rc = SecureFolder(folder + "/Logs");
+    if (rc == 0) return true;
+    std::string text = "the log folder " + folder + "/Logs cannot be used safely (" +
+                       std::strerror(rc) + "); the default profile runs without a log";
+    if (console_) std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+    else platform::WriteSystemLogError(kServiceName, text);
+    return false;
+}
+
+void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
+    // 1.
+    auto monitor = std::make_unique<Monitor>(false);
+    StopEvent stopEvent;
+    bool collecting = false;
+    loadedProfile_.clear();
+
+    [&] {
+        // 2.
+        if (!ReportPending()) return;
+        {
+            std::lock_guard<std::mutex> lock(eventMutex_);
+            stopEvent_ = &stopEvent;
+            std::lock_guard<std::mutex> statusLock(statusMutex_);
+            if (stopRequested_) stopEvent.Set();
+        }
+        if (!ReportPending()) return;
+
+        // 3.
+        std::string profile = ProfileFromSettings();
+        if (arguments.size() > 2) profile = arguments[2];
+
+        // 4. Settings back to their defaults first, so keys missing from the file keep them.
+        if (!ReportPending()) return;
+        monitor->InitDiagram();
+        monitor->RemoveAllAxes();
+        monitor->ResetSettings();
+        // A file that loads without a single counter is an empty profile: the default set runs instead.
+        bool loaded = monitor->Load(profile) && monitor->GetAxisCount() > 0;
+
+        // 5.
+        if (!ReportPending()) return;
+        if (!loaded) {
+            monitor->RemoveAllAxes();
+            monitor->ResetSettings();
+            monitor->InitDiagram();
+            MonitorSettings settings = monitor->GetMonitorSettings();
+            settings.Interval = kDefaultProfileInterval;
+            std::string folder = platform::ServiceStateFolder();
+            if (!PrepareDefaultLogFolder(folder)) settings.LogMode = 0;
+            monitor->SetMonitorSettings(settings);
+            if (::chdir(folder.c_str()) != 0) {
+                // The log path below is absolute, so the run does not depend on it.
+            }
+            monitor->SetLogProfile(folder + "/" + kDefaultProfileName, false);
+        } else {
+            loadedProfile_ = profile;
+        }
+        if (!ReportPending()) return;
+
+        // 6. and 7.
+        monitor->StartCollector(nullptr, false);
+        collecting = true;
+        if (!ReportServiceStatus(ServiceState::Running, 0, 0)) return;
+
+        // 8.
+        stopEvent.Wait();
+    }();
+
+    // 9.
+    if (collecting) monitor->StopCollector();
+    {
+        std::lock_guard<std::mutex> lock(eventMutex_);
+        stopEvent_ = nullptr;
+    }
+    monitor.reset();
+}
+
+}  // namespace vantrel::service
