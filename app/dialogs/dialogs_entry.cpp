@@ -1,25 +1,99 @@
-// The entry points the frame and the document call.
-#include <QMessageBox>
+// The entry points the frame and the document call: each runs one command from its dialog to the
+// profile's last change.
+#include <QDialog>
 
+#include "app/dialogs/counters_dialog.h"
 #include "app/dialogs/dialogs.h"
+#include "app/dialogs/log_settings_dialog.h"
+#include "app/dialogs/preferences_dialog.h"
+#include "app/dialogs/profile_wizard.h"
+#include "app/dialogs/prompter.h"
+#include "app/dialogs/remote_host_dialog.h"
+#include "app/dialogs/system_config_dialog.h"
+#include "engine/messages.h"
+#include "engine/monitor.h"
 
 namespace vantrel::app {
 namespace {
 
-int NotAvailable(QWidget* parent)
-{
-    QMessageBox::information(parent, QStringLiteral("Vantrel"), QStringLiteral("This dialog is not available yet."));
-    return 0;
+QWidget* ParentOf(DialogHost& host, QWidget* parent) {
+    return parent ? parent : host.GetViewWindow();
 }
 
 }  // namespace
 
-int RunCountersDialog(DialogHost&, QWidget* parent) { return NotAvailable(parent); }
-int RunProfileWizard(DialogHost&, QWidget* parent) { return NotAvailable(parent); }
-int RunPreferencesDialog(DialogHost&, QWidget* parent) { return NotAvailable(parent); }
-int RunLogSettingsDialog(DialogHost&, QWidget* parent) { return NotAvailable(parent); }
-void RunViewLog(DialogHost&, QWidget* parent) { NotAvailable(parent); }
-int RunConnectTo(DialogHost&, QWidget* parent) { return NotAvailable(parent); }
-int RunSystemConfigDialog(DialogHost&, QWidget* parent) { return NotAvailable(parent); }
+int RunCountersDialog(DialogHost& host, QWidget* parent) {
+    CCountersDlg dialog(host, ParentOf(host, parent));
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    dialog.ApplyWorkingList();
+    host.UpdateAllViews();
+    return 1;
+}
+
+int RunProfileWizard(DialogHost& host, QWidget* parent) {
+    int result = 0;
+    {
+        CProfileWizardDlg wizard(host, ParentOf(host, parent));
+        result = wizard.exec();
+    }
+    if (result == CProfileWizardDlg::kCountersResult) RunCountersDialog(host, parent);
+    return result;
+}
+
+int RunPreferencesDialog(DialogHost& host, QWidget* parent) {
+    CPreferencesDlg dialog(host, ParentOf(host, parent));
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    host.UpdateAllViews();
+    return 1;
+}
+
+int RunLogSettingsDialog(DialogHost& host, QWidget* parent) {
+    Monitor& monitor = host.GetMonitor();
+    MonitorSettings settings = monitor.GetMonitorSettings();
+    CLogSettingsDlg dialog(host, settings.LogMode, settings.LogFormat, settings.LogFileSize,
+                           ParentOf(host, parent));
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    settings = monitor.GetMonitorSettings();
+    settings.LogMode = dialog.LogMode();
+    settings.LogFormat = dialog.LogFormat();
+    settings.LogFileSize = dialog.FileSize();
+    monitor.SetMonitorSettings(settings);
+    return 1;
+}
+
+void RunViewLog(DialogHost& host, QWidget* parent) {
+    Monitor& monitor = host.GetMonitor();
+    if (monitor.GetMonitorSettings().LogMode == 0) {
+        const PromptAnswer answer = CurrentPrompter().Ask(
+            ParentOf(host, parent), PromptRequest{QString::fromStdString(MessageText(kMsgLoggingOff)),
+                                                  PromptIcon::Question, PromptButtons::YesNoCancel, true});
+        if (answer == PromptAnswer::Yes) RunLogSettingsDialog(host, parent);
+    }
+    if (monitor.GetMonitorSettings().LogMode == 0) return;
+    const std::string path = monitor.GetLogPath();
+    // The desktop's viewer reports its own failures; there is nothing to add here.
+    if (!path.empty()) CurrentPrompter().OpenFile(QString::fromStdString(path));
+}
+
+int RunConnectTo(DialogHost& host, QWidget* parent) {
+    QWidget* owner = ParentOf(host, parent);
+    CRemoteHostDlg dialog(host, owner);
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    if (ApplyComputerToProfile(host, owner, dialog.ComputerName())) {
+        std::vector<std::string> paths;
+        Monitor& monitor = host.GetMonitor();
+        for (int i = 0; i < monitor.GetAxisCount(); ++i) {
+            std::string path;
+            if (monitor.GetCounterPath(i, &path)) paths.push_back(std::move(path));
+        }
+        CheckRemoteHosts(host, owner, monitor.GetCounterSource(), paths);
+        host.UpdateAllViews();
+    }
+    return 1;
+}
+
+int RunSystemConfigDialog(DialogHost& host, QWidget* parent) {
+    return RunSystemConfiguration(ParentOf(host, parent));
+}
 
 }  // namespace vantrel::app

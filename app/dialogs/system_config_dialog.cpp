@@ -1,0 +1,154 @@
+#include "app/dialogs/system_config_dialog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/dialogs/prompter.h"
+#include "platform/settings_store.h"
+
+namespace vantrel::app {
+
+using platform::Root;
+using platform::SettingsKey;
+
+bool EndsWithFileName(const std::string& value, const std::string& fileName) {
+    return value.size() >= fileName.size() &&
+           value.compare(value.size() - fileName.size(), fileName.size(), fileName) == 0;
+}
+
+CSystemConfigDlg::CSystemConfigDlg(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("System Configuration Options"));
+    auto* saverFrame = new QGroupBox(QStringLiteral("Screen saver options"), this);
+    userBox_ = new QCheckBox(QStringLiteral("Use as a screen saver for current user"), saverFrame);
+    userBox_->setObjectName(QStringLiteral("currentUserSaver"));
+    logonBox_ = new QCheckBox(QStringLiteral("Use as a screen saver at logon"), saverFrame);
+    logonBox_->setObjectName(QStringLiteral("logonSaver"));
+    auto* saverLayout = new QVBoxLayout(saverFrame);
+    saverLayout->addWidget(userBox_);
+    saverLayout->addWidget(logonBox_);
+
+    auto* serviceFrame = new QGroupBox(QStringLiteral("Load profile on service start-up"), this);
+    pathEdit_ = new QLineEdit(serviceFrame);
+    pathEdit_->setObjectName(QStringLiteral("profilePath"));
+    auto* browse = new QPushButton(QStringLiteral("Browse..."), serviceFrame);
+    browse->setObjectName(QStringLiteral("browse"));
+    browse->setAutoDefault(false);
+    auto* serviceLayout = new QHBoxLayout(serviceFrame);
+    serviceLayout->addWidget(pathEdit_, 1);
+    serviceLayout->addWidget(browse);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAutoDefault(false);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(saverFrame);
+    layout->addWidget(serviceFrame);
+    layout->addLayout(buttons);
+    resize(420, sizeHint().height());
+
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(browse, &QPushButton::clicked, this, &CSystemConfigDlg::OnBrowse);
+}
+
+int CSystemConfigDlg::exec() {
+    ToControls();
+    return QDialog::exec();
+}
+
+void CSystemConfigDlg::ToControls() {
+    pathEdit_->setText(QString::fromStdString(profilePath));
+    logonBox_->setChecked(logonSaver);
+    userBox_->setChecked(currentUserSaver);
+}
+
+void CSystemConfigDlg::FromControls() {
+    profilePath = pathEdit_->text().toStdString();
+    logonSaver = logonBox_->isChecked();
+    currentUserSaver = userBox_->isChecked();
+}
+
+void CSystemConfigDlg::accept() {
+    FromControls();
+    if (profilePath.size() > kServicePathMax) {
+        ShowMessage(this, QStringLiteral("The profile path is too long: the service reads at most %1 bytes.")
+                              .arg(kServicePathMax));
+        pathEdit_->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
+
+void CSystemConfigDlg::OnBrowse() {
+    FromControls();
+    OpenFileRequest request;
+    request.title = QStringLiteral("Browse Vantrel Profiles");
+    request.filters = {QStringLiteral("Vantrel Profiles (*.vtrl)"), QStringLiteral("All Files (*)")};
+    const QString current = QString::fromStdString(profilePath);
+    if (!current.isEmpty()) {
+        const QFileInfo info(current);
+        request.startFolder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
+    }
+    const QString chosen = CurrentPrompter().ChooseOpenFile(this, request);
+    if (chosen.isEmpty()) return;
+    profilePath = QFileInfo(chosen).absoluteFilePath().toStdString();
+    ToControls();
+}
+
+namespace {
+
+// Room for what the service reads, with the terminator; a value that does not fit reads as empty.
+constexpr std::size_t kValueRoom = kServicePathMax + 1;
+
+std::string ReadValue(const SettingsKey& key, const char* name) {
+    std::string value;
+    if (!key.IsOpen() || key.QueryValue(name, &value, kValueRoom) != platform::kStoreOk) return {};
+    return value;
+}
+
+void WriteValue(SettingsKey& key, const char* name, const std::string& value) {
+    // The command never creates keys: a key that is missing loses the write.
+    if (key.IsOpen()) key.SetValue(name, value);
+}
+
+}  // namespace
+
+int RunSystemConfiguration(QWidget* parent) {
+    SettingsKey service, logonDesktop, userDesktop;
+    SettingsKey::Open(Root::Users, kServiceKey, &service);
+    SettingsKey::Open(Root::Users, kLogonDesktopKey, &logonDesktop);
+    SettingsKey::Open(Root::CurrentUser, kUserDesktopKey, &userDesktop);
+
+    const std::string path = ReadValue(service, kServiceProfileValue);
+    const bool logonChosen = EndsWithFileName(ReadValue(logonDesktop, kSaverValue), kSaverFileName);
+    const bool currentChosen = EndsWithFileName(ReadValue(userDesktop, kSaverValue), kSaverFileName);
+
+    CSystemConfigDlg dialog(parent);
+    dialog.profilePath = path;
+    dialog.logonSaver = logonChosen;
+    dialog.currentUserSaver = currentChosen;
+    if (dialog.exec() != QDialog::Accepted) return 0;
+
+    if (dialog.profilePath != path) WriteValue(service, kServiceProfileValue, dialog.profilePath);
+    if (dialog.logonSaver != logonChosen)
+        WriteValue(logonDesktop, kSaverValue, dialog.logonSaver ? kSaverFileName : kLogonSaverFileName);
+    if (dialog.currentUserSaver != currentChosen)
+        WriteValue(userDesktop, kSaverValue, dialog.currentUserSaver ? kSaverFileName : kBlankSaverFileName);
+    return 1;
+}
+
+}  // namespace vantrel::app

@@ -1,0 +1,56 @@
+#pragma once
+// "System Configuration Options": makes lumidra the screen saver of the current user and of the logon
+// desktop, and chooses the profile the monitoring service loads at start-up. The System command reads
+// these from the settings store, shows them and writes back only what the user changed.
+#include <QDialog>
+#include <string>
+
+class QCheckBox;
+class QLineEdit;
+
+namespace vantrel::app {
+
+// The screen saver's file name as the desktop settings hold it.
+inline constexpr const char* kSaverFileName = "lumidra.scr";
+// What the settings get back when the choice is withdrawn.
+inline constexpr const char* kBlankSaverFileName = "scrnsave.scr";
+inline constexpr const char* kLogonSaverFileName = "logon.scr";
+
+inline constexpr const char* kServiceKey = ".DEFAULT\\Software\\Haldorn\\Vantrel\\Service";
+inline constexpr const char* kLogonDesktopKey = ".DEFAULT\\Control Panel\\Desktop";
+inline constexpr const char* kUserDesktopKey = "Control Panel\\Desktop";
+inline constexpr const char* kServiceProfileValue = "Profile";
+inline constexpr const char* kSaverValue = "SCRNSAVE.EXE";
+// The service reads a profile path of at most this many bytes.
+inline constexpr std::size_t kServicePathMax = 1023;
+
+// Whether a value ends with the file name, byte for byte.
+bool EndsWithFileName(const std::string& value, const std::string& fileName);
+
+class CSystemConfigDlg : public QDialog {
+    Q_OBJECT
+public:
+    explicit CSystemConfigDlg(QWidget* parent = nullptr);
+
+    // Set before exec(), read after it returned Accepted.
+    std::string profilePath;
+    bool logonSaver = false;
+    bool currentUserSaver = false;
+
+    int exec() override;
+    void accept() override;
+
+private:
+    void ToControls();
+    void FromControls();
+    void OnBrowse();
+
+    QCheckBox* userBox_ = nullptr;
+    QCheckBox* logonBox_ = nullptr;
+    QLineEdit* pathEdit_ = nullptr;
+};
+
+// The System command: read, show, write what changed.
+int RunSystemConfiguration(QWidget* parent);
+
+}  // namespace vantrel::app
