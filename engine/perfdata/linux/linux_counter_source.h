@@ -26,6 +26,10 @@ struct LinuxSourceOptions {
     std::function<bool(const std::string& mountPoint, FileSystemSpace* space)> fileSystemSpace;
     // A monotonic clock in nanoseconds for per-second rates. Empty: the steady clock.
     std::function<std::uint64_t()> clockNs;
+    // Clock ticks per second of the process times in /proc/PID/stat. 0: the system's value.
+    long clockTicksPerSecond = 0;
+    // Told the path of every file or folder a collection or listing opens (tests count reads).
+    std::function<void(std::string_view path)> onRead;
 };
 
 class LinuxCounterSource final : public CounterSource {

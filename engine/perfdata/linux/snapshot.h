@@ -1,0 +1,170 @@
+#pragma once
+// One collection's view of the machine: what the files of /proc and /sys said at one moment. A query
+// keeps the last two snapshots, so rates come from their difference.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/perfdata/linux/linux_counter_source.h"
+
+namespace vantrel::perf::procfs {
+
+// The inputs one collection can read; a query reads only those its counters need.
+enum Source : std::uint32_t {
+    kStat = 1u << 0,            // /proc/stat
+    kMeminfo = 1u << 1,         // /proc/meminfo
+    kSwaps = 1u << 2,           // /proc/swaps
+    kProcessList = 1u << 3,     // the numeric entries of /proc
+    kProcessThreads = 1u << 4,  // /proc/PID/stat of every process, for the thread total
+    kLoadavg = 1u << 5,         // /proc/loadavg
+    kUptime = 1u << 6,          // /proc/uptime
+    kUtmp = 1u << 7,            // the login records
+    kMounts = 1u << 8,          // /proc/self/mountinfo
+    kSpace = 1u << 9,           // file-system statistics of chosen mounts
+    kDiskstats = 1u << 10,      // /proc/diskstats
+    kBlockDevices = 1u << 11,   // the whole devices of /sys/block
+    kNetDev = 1u << 12,         // /proc/net/dev
+    kNetSpeed = 1u << 13,       // /sys/class/net/IF/speed of chosen interfaces
+    kProcStat = 1u << 14,       // /proc/PID/stat of chosen processes
+    kProcStatus = 1u << 15,     // /proc/PID/status of chosen processes
+    kProcFd = 1u << 16,         // /proc/PID/fd of chosen processes
+};
+
+// A value read from a file; a key or field the file lacks stays absent, so its counter fails.
+struct Field {
+    bool present = false;
+    std::uint64_t value = 0;
+    void Set(std::uint64_t v) { present = true, value = v; }
+};
+
+struct CpuTimes {
+    std::string name;  // "0", "1", ... and "_Total" for the summary line
+    std::uint64_t user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0, steal = 0;
+    std::uint64_t Busy() const { return user + nice + system + irq + softirq + steal; }
+    std::uint64_t Total() const { return Busy() + idle + iowait; }
+};
+
+struct SwapArea {
+    std::string name;
+    std::uint64_t sizeKb = 0, usedKb = 0;
+};
+
+struct Mount {
+    std::string name;        // the instance: the mount point with ( ) \ replaced
+    std::string mountPoint;  // as the file system knows it
+    std::string device;      // major:minor, so "_Total" counts each file system once
+    bool spaceRead = false;
+    FileSystemSpace space;
+};
+
+struct Disk {
+    std::string name;
+    std::uint64_t reads = 0, sectorsRead = 0, writes = 0, sectorsWritten = 0, inProgress = 0, ioMs = 0;
+};
+
+struct Interface {
+    std::string name;
+    std::uint64_t rxBytes = 0, rxPackets = 0, rxErrors = 0, txBytes = 0, txPackets = 0, txErrors = 0;
+    bool speedRead = false;
+    std::int64_t speedMbps = 0;
+};
+
+struct ProcessSample {
+    int pid = 0;
+    std::string name;  // the instance: "comm#pid"
+    bool statRead = false, statusRead = false, fdRead = false;
+    std::uint64_t cpuNs = 0;  // user + system time
+    std::uint64_t threads = 0;
+    std::uint64_t residentKb = 0;
+    std::uint64_t openFiles = 0;
+};
+
+struct Meminfo {
+    Field memTotal, memFree, memAvailable, buffers, cached, commitLimit, committed;
+};
+
+struct Snapshot {
+    std::uint32_t sources = 0;  // what this collection read; the rest is stale
+    std::uint64_t timeNs = 0;
+    std::vector<CpuTimes> cpus;  // per processor, then "_Total"
+    Field contextSwitches, processesCreated, runnable;
+    Meminfo memory;
+    std::vector<SwapArea> swaps;
+    Field processCount, threadCount;
+    bool loadRead = false;
+    double load[3] = {0, 0, 0};  // 1, 5 and 15 minutes
+    bool uptimeRead = false;
+    double uptimeSeconds = 0;
+    Field sessions;
+    std::vector<Mount> mounts;
+    std::vector<Disk> disks;
+    std::vector<Interface> interfaces;
+    std::vector<ProcessSample> processes;  // only the processes some counter names
+};
+
+struct ProcessDemand {
+    int pid = 0;
+    std::uint32_t sources = 0;  // kProcStat, kProcStatus, kProcFd
+};
+
+// What the counters of one query need from a collection.
+struct Demand {
+    std::uint32_t sources = 0;
+    std::vector<std::string> speedInterfaces;  // interfaces whose speed is read
+    bool allMountSpaces = false;
+    std::vector<std::string> spaceMounts;  // mount instances whose space is read
+    std::vector<ProcessDemand> processes;
+};
+
+// Replaces ( ) \ and bytes that are not printable UTF-8, so every instance name fits a counter path.
+void MakeInstanceName(std::string* name);
+
+class SnapshotReader {
+public:
+    explicit SnapshotReader(const LinuxSourceOptions& options);
+
+    // Reads each needed input once into the snapshot, reusing its storage.
+    void Read(const Demand& demand, Snapshot* snapshot);
+    // Every process as an instance name, in the order of /proc.
+    void ListProcesses(std::vector<std::string>* names);
+    // Whether an interface is a loopback: its flags say so, or, without flags, it is named "lo".
+    bool IsLoopback(std::string_view interface);
+
+private:
+    bool ReadFile(std::string_view relative, std::string* content);
+    bool ReadAbsoluteFile(const std::string& path, std::string* content);
+    const std::string& Path(std::string_view relative);
+    template <typename OnEntry>
+    bool ListDirectory(const std::string& path, OnEntry onEntry);
+
+    void ReadStat(Snapshot* s);
+    void ReadMeminfo(Snapshot* s);
+    void ReadSwaps(Snapshot* s);
+    void ReadProcessList(const Demand& demand, Snapshot* s);
+    void ReadLoadavg(Snapshot* s);
+    void ReadUptime(Snapshot* s);
+    void ReadUtmp(Snapshot* s);
+    void ReadMounts(const Demand& demand, Snapshot* s);
+    void ReadDisks(Snapshot* s);
+    void ReadInterfaces(const Demand& demand, Snapshot* s);
+    void ReadProcesses(const Demand& demand, Snapshot* s);
+    bool ReadProcessStat(int pid, ProcessSample* sample);
+    const std::string& ProcessPath(int pid, std::string_view leaf);
+
+    std::string root_;  // ends in '/'
+    std::string utmpPath_;
+    std::function<bool(const std::string&, FileSystemSpace*)> space_;
+    std::function<std::uint64_t()> clockNs_;
+    std::function<void(std::string_view)> onRead_;
+    std::uint64_t nsPerTick_ = 10'000'000;
+    std::string path_;
+    std::string content_;
+    std::string small_;
+    std::vector<std::string> blockDevices_;
+    std::size_t blockDeviceCount_ = 0;
+    ProcessSample scratch_;
+};
+
+}  // namespace vantrel::perf::procfs
