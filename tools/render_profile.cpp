@@ -1,0 +1,21 @@
+// render-profile: a profile's diagram with sample values as a PNG, drawn on the offscreen platform.
+#include <QGuiApplication>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tools/profile_renderer.h"
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    vantrel::ParsedRenderOptions parsed = vantrel::ParseRenderOptions(args);
+    if (!parsed.options) {
+        std::fputs(parsed.message.c_str(), parsed.exitCode == 0 ? stdout : stderr);
+        if (!parsed.message.empty() && parsed.message.back() != '\n') std::fputc('\n', stderr);
+        return parsed.exitCode;
+    }
+    // No display is needed: the image is drawn off screen unless the caller chose a platform.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    return vantrel::RunRenderProfile(*parsed.options);
+}
