@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -230,18 +231,36 @@ bool LogWriter::EndsWith(std::string_view marker, long long* size) {
 void LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker) {
     int fd = fileno(file_);
     long long size = 0;
-    bool overMarker = EndsWith(marker, &size);
-    auto offset = static_cast<off_t>(overMarker ? size - static_cast<long long>(marker.size()) : size);
-    // CSV is opened for appending; the HTML piece replaces the marker, or follows a tail that is not
-    // ours so that nothing already there is lost.
-    if (Fmt() == Format::Html && lseek(fd, offset, SEEK_SET) < 0) return;
-    if (WriteAll(fd, piece)) return;
-    // Write errors are not reported, but the file must stay a complete document: take back what
-    // was written and put the old end in place again.
-    if (ftruncate(fd, offset) != 0) return;
-    if (overMarker && Fmt() == Format::Html) {
-        if (lseek(fd, offset, SEEK_SET) >= 0) WriteAll(fd, marker);
+    const bool html = Fmt() == Format::Html;
+    const bool overMarker = EndsWith(html ? marker : std::string_view(), &size);
+    const auto end = static_cast<off_t>(size);
+    // Write errors are not reported, but the file must stay a complete document whatever fails.
+    if (!overMarker) {
+        // CSV is opened for appending; an HTML file whose tail is not ours keeps it and gets the
+        // piece after it.
+        if (html && lseek(fd, end, SEEK_SET) < 0) return;
+        if (!WriteAll(fd, piece)) (void)ftruncate(fd, end);
+        return;
     }
+    // The piece replaces the marker. Its part beyond the marker's length goes first: if that
+    // cannot be written, cutting the file back restores it exactly, and once it is written the file
+    // ends with the new marker already. Then the marker is overwritten in place.
+    const auto at = static_cast<off_t>(size - static_cast<long long>(marker.size()));
+    const std::string_view text(piece);
+    const std::size_t head = std::min(marker.size(), text.size());
+    if (text.size() > head) {
+        if (lseek(fd, end, SEEK_SET) < 0) return;
+        if (!WriteAll(fd, text.substr(head))) {
+            (void)ftruncate(fd, end);
+            return;
+        }
+    }
+    if (lseek(fd, at, SEEK_SET) < 0) return;
+    if (!WriteAll(fd, text.substr(0, head))) {
+        if (ftruncate(fd, end) == 0 && lseek(fd, at, SEEK_SET) >= 0) WriteAll(fd, marker);
+        return;
+    }
+    if (text.size() < marker.size()) (void)ftruncate(fd, at + static_cast<off_t>(text.size()));
 }
 
 std::string LogWriter::RunSectionHtml() const {

@@ -61,13 +61,21 @@ constexpr SettingKey kSettingKeys[] = {
 };
 
 // Reads the next piece of a line, line feed included when it fits. False at the end of the file.
-// Like a C string, a piece ends at a NUL byte.
-bool ReadPiece(std::FILE* file, std::string& piece) {
+// `complete` tells whether the piece ends its line (a line feed or the end of the file) rather than
+// the piece length. Like a C string, a piece ends at a NUL byte.
+bool ReadPiece(std::FILE* file, std::string& piece, bool& complete) {
     piece.clear();
+    complete = true;
     int c = 0;
-    while (piece.size() < kPieceLength && (c = std::getc(file)) != EOF) {
+    while ((c = std::getc(file)) != EOF) {
         piece.push_back(static_cast<char>(c));
         if (c == '\n') break;
+        if (piece.size() == kPieceLength) {
+            int next = std::getc(file);
+            if (next != EOF) std::ungetc(next, file);
+            complete = next == EOF;
+            break;
+        }
     }
     if (piece.empty()) return false;
     std::size_t nul = piece.find('\0');
@@ -159,12 +167,14 @@ bool Windrose::Load(const std::string& path) {
     std::string line;
     std::string key;
     std::string valueText;
-    while (ReadPiece(file, line)) {
+    bool complete = true;
+    while (ReadPiece(file, line, complete)) {
         if (!line.empty() && line.front() == '#') continue;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            // Profiles made on Windows end their lines with a carriage return as well.
-            if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        // Profiles made on Windows end their lines with a carriage return as well. All of them go,
+        // so that a text saved with a carriage return at its end reads back the same.
+        if (complete) {
+            while (!line.empty() && line.back() == '\r') line.pop_back();
         }
         const std::string* value = &valueText;
         std::string::size_type eq = line.find('=');
@@ -218,7 +228,9 @@ bool Windrose::Load(const std::string& path) {
             axis->extra = extra;
         }
     }
-    if (std::fclose(file) != 0) return false;
+    // A folder opens like a file but cannot be read: that is no profile.
+    bool readFailed = std::ferror(file) != 0;
+    if (std::fclose(file) != 0 || readFailed) return false;
     SetModified(false, false);
     return true;
 }
