@@ -1,0 +1,289 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QWindow>
+
+#include "app/command_ids.h"
+#include "app/menus.h"
+#include "app/vantrel_app.h"
+#include "app/vantrel_doc.h"
+#include "app/vantrel_view.h"
+#include "engine/host.h"
+
+namespace vantrel::app {
+
+CMainFrame::CMainFrame(CVantrelApp& app, CVantrelDoc& doc)
+    : app_(app), doc_(doc), view_(new CVantrelView(doc, this)) {
+    const ScreenSize screen = PrimaryScreenSize();
+    const int w = screen.width / 2;
+    const int h = screen.height / 2;
+    setGeometry((screen.width - w) / 2, (screen.height - h) / 2, w, h);
+    setWindowFlag(Qt::FramelessWindowHint, true);
+    setWindowTitle(QString::fromLatin1(kAppName));
+    setCentralWidget(view_);
+    BuildMainMenu(menuBar(), [this](int id) { OnCommand(id); });
+    menuBar()->hide();
+    UpdateRecentMenu();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::HasMenuBar() const { return !menuBar()->isHidden(); }
+bool CMainFrame::HasCaption() const { return !windowFlags().testFlag(Qt::FramelessWindowHint); }
+bool CMainFrame::IsOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
+
+void CMainFrame::SetWindowFlagLive(Qt::WindowType flag, bool on) {
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(flag, on);
+    if (flags == windowFlags()) return;
+    if (QWindow* window = windowHandle()) {
+        // Changed on the live window: QWidget::setWindowFlags would hide and re-create it.
+        overrideWindowFlags(flags);
+        window->setFlags(flags);
+    } else {
+        setWindowFlags(flags);
+    }
+}
+
+void CMainFrame::SetCaption(bool on) { SetWindowFlagLive(Qt::FramelessWindowHint, !on); }
+void CMainFrame::SetOnTop(bool on) { SetWindowFlagLive(Qt::WindowStaysOnTopHint, on); }
+
+void CMainFrame::ActivateFrame() { ApplyFrameSettings(HasMenuBar() ? menuBar() : nullptr, true); }
+
+void CMainFrame::ApplyFrameSettings(QWidget* menu, bool applyCaption) {
+    Monitor& monitor = doc_.GetMonitor();
+    const MonitorSettings s = monitor.GetMonitorSettings();
+    SetOnTop(s.AlwaysOntop != 0);
+    if (applyCaption) {
+        if (!s.Caption) {
+            menuBar()->hide();
+            SetCaption(false);
+            return;
+        }
+        if (!HasMenuBar()) {
+            menuBar()->show();
+            SetCaption(true);
+            menu = menuBar();
+        }
+    }
+    if (!menu) return;
+    SetMenuCheck(menu, kIdShowNames, monitor.GetShowNames() != 0);
+    SetMenuCheck(menu, kIdShowValues, monitor.GetShowValues() != 0);
+    SetMenuCheck(menu, kIdShowNumbers, monitor.GetShowNumbers() != 0);
+    SetMenuCheck(menu, kIdAlwaysOnTop, s.AlwaysOntop != 0);
+    SetMenuCheck(menu, kIdShowCurrent, s.ShowCurrent != 0);
+    SetMenuCheck(menu, kIdShowAverage, s.ShowAverage != 0);
+    SetMenuCheck(menu, kIdShowMax, s.ShowMax != 0);
+    SetMenuCheck(menu, kIdBoldCur, s.BoldCur != 0);
+    SetMenuCheck(menu, kIdBoldAvg, s.BoldAvg != 0);
+    SetMenuCheck(menu, kIdBoldMax, s.BoldMax != 0);
+    SetMenuCheck(menu, kIdBoldCrit, s.BoldCrit != 0);
+    SetMenuCheck(menu, kIdCaption, s.Caption != 0);
+}
+
+int CMainFrame::ToggleFrameSetting(int id) {
+    Monitor& monitor = doc_.GetMonitor();
+    MonitorSettings s = monitor.GetMonitorSettings();
+    int* flag = nullptr;
+    switch (id) {
+        case kIdCaption: flag = &s.Caption; break;
+        case kIdAlwaysOnTop: flag = &s.AlwaysOntop; break;
+        case kIdShowCurrent: flag = &s.ShowCurrent; break;
+        case kIdShowAverage: flag = &s.ShowAverage; break;
+        case kIdShowMax: flag = &s.ShowMax; break;
+        case kIdBoldCur: flag = &s.BoldCur; break;
+        case kIdBoldAvg: flag = &s.BoldAvg; break;
+        case kIdBoldMax: flag = &s.BoldMax; break;
+        case kIdBoldCrit: flag = &s.BoldCrit; break;
+        default: return 0;
+    }
+    *flag = *flag == 0 ? 1 : 0;
+    if (HasMenuBar()) SetMenuCheck(menuBar(), id, *flag != 0);
+    monitor.SetMonitorSettings(s);
+    monitor.ApplyAppearance();
+    view_->update();
+    return *flag;
+}
+
+void CMainFrame::ToggleDisplayLabel(int id) {
+    Monitor& monitor = doc_.GetMonitor();
+    // These switches are display settings whose setters raise the modified flag; here they must not.
+    const bool modified = monitor.IsModified();
+    int value = 0;
+    if (id == kIdShowNames) {
+        value = monitor.GetShowNames() ? 0 : 1;
+        monitor.SetShowNames(value);
+    } else if (id == kIdShowValues) {
+        value = monitor.GetShowValues() ? 0 : 1;
+        monitor.SetShowValues(value);
+    } else {
+        value = monitor.GetShowNumbers() ? 0 : 1;
+        monitor.SetShowNumbers(value);
+    }
+    monitor.SetModified(modified);
+    if (HasMenuBar()) SetMenuCheck(menuBar(), id, value != 0);
+    view_->update();
+}
+
+void CMainFrame::OnCommand(int id) {
+    switch (id) {
+        case kIdShowCurrent:
+        case kIdShowAverage:
+        case kIdShowMax:
+        case kIdBoldCur:
+        case kIdBoldAvg:
+        case kIdBoldMax:
+        case kIdBoldCrit: ToggleFrameSetting(id); return;
+        case kIdAlwaysOnTop: SetOnTop(ToggleFrameSetting(id) == 1); return;
+        case kIdCaption:
+            if (ToggleFrameSetting(id) == 1) {
+                menuBar()->show();
+                ActivateFrame();
+                SetCaption(true);
+            } else {
+                menuBar()->hide();
+                SetCaption(false);
+            }
+            return;
+        case kIdShowNames:
+        case kIdShowValues:
+        case kIdShowNumbers: ToggleDisplayLabel(id); return;
+        case kIdFileNew: app_.OnFileNew(); return;
+        case kIdFileOpen: app_.OnFileOpen(); return;
+        case kIdFileSave: app_.DoFileSave(); return;
+        case kIdFileSaveAs: app_.DoSave(QString()); return;
+        case kIdAppExit: close(); return;
+        case kIdAppAbout: app_.OnAppAbout(); return;
+        case kIdHelpContents: app_.WinHelp(kHelpDialogBase + kMainMenuResource); return;
+        default: break;
+    }
+    if (id >= kIdFileMru1 && id < kIdFileMru1 + kRecentFileCount) {
+        app_.OpenRecentFile(id - kIdFileMru1);
+        return;
+    }
+    doc_.OnCommand(id);
+}
+
+std::unique_ptr<QMenu> CMainFrame::CreateContextMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    // The chosen action is routed after the menu closes, as a tracked pop-up's command would be.
+    BuildContextMenu(menu.get(), [](int) {});
+    ApplyFrameSettings(menu.get(), false);
+    return menu;
+}
+
+void CMainFrame::UpdateTitle() {
+    const QString title = doc_.GetTitle();
+    setWindowTitle(title.isEmpty() ? QString::fromLatin1(kAppName) : title + QStringLiteral(" - ") + kAppName);
+}
+
+void CMainFrame::UpdateRecentMenu() {
+    QStringList paths;
+    for (const std::string& path : app_.RecentFiles().Entries()) paths << QString::fromStdString(path);
+    SetRecentFiles(menuBar(), paths, [this](int id) { OnCommand(id); });
+}
+
+QRect CMainFrame::WindowRect() const { return geometry(); }
+
+void CMainFrame::PlaceAt(const QRect& rect) {
+    setGeometry(rect);
+    update();
+}
+
+bool CMainFrame::InDiagram(const QPointF& pos) const {
+    return centralWidget() && centralWidget()->geometry().contains(pos.toPoint());
+}
+
+void CMainFrame::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && InDiagram(event->position())) {
+        drag_ = Drag::Armed;
+        dragStart_ = event->globalPosition();
+        event->accept();
+        return;
+    }
+    QMainWindow::mousePressEvent(event);
+}
+
+void CMainFrame::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_ == Drag::Armed && (event->buttons() & Qt::LeftButton) &&
+        (event->globalPosition() - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+        if (windowHandle() && windowHandle()->startSystemMove()) {
+            drag_ = Drag::System;
+        } else {
+            drag_ = Drag::Manual;
+            dragOffset_ = dragStart_.toPoint() - frameGeometry().topLeft();
+        }
+    }
+    if (drag_ == Drag::Manual) {
+        move(event->globalPosition().toPoint() - dragOffset_);
+        event->accept();
+        return;
+    }
+    QMainWindow::mouseMoveEvent(event);
+}
+
+void CMainFrame::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) drag_ = Drag::None;
+    QMainWindow::mouseReleaseEvent(event);
+}
+
+void CMainFrame::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && InDiagram(event->position())) {
+        drag_ = Drag::None;
+        OnCommand(kIdCaption);
+        event->accept();
+        return;
+    }
+    QMainWindow::mouseDoubleClickEvent(event);
+}
+
+void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
+    if (!InDiagram(event->pos())) {
+        QMainWindow::contextMenuEvent(event);
+        return;
+    }
+    std::unique_ptr<QMenu> menu = CreateContextMenu();
+    QAction* chosen = menu->exec(event->globalPos());
+    const int id = chosen && chosen->data().isValid() ? chosen->data().toInt() : 0;
+    menu.reset();
+    if (id != 0) OnCommand(id);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (app_.SaveModified()) {
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            event->acceptProposedAction();
+            return;
+        }
+    }
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    // One document at a time: the first local file is opened, as the desktop's open would.
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (!url.isLocalFile()) continue;
+        event->acceptProposedAction();
+        activateWindow();
+        app_.OpenDocumentFile(url.toLocalFile());
+        return;
+    }
+}
+
+}  // namespace vantrel::app

@@ -1,0 +1,81 @@
+#pragma once
+// The one top-level window: hosts the diagram view and the main menu, and sits on the desktop like a
+// gadget. It owns no settings: caption, menu bar, always-on-top and the check marks all follow the
+// fields of the open profile.
+#include <QMainWindow>
+#include <QPointF>
+#include <memory>
+
+class QMenu;
+
+namespace vantrel::app {
+
+class CVantrelApp;
+class CVantrelDoc;
+class CVantrelView;
+
+class CMainFrame : public QMainWindow {
+    Q_OBJECT
+public:
+    // Created centred at half the primary screen without a caption; the start-up moves it to the
+    // profile's rectangle.
+    CMainFrame(CVantrelApp& app, CVantrelDoc& doc);
+    ~CMainFrame() override;
+
+    // Brings caption, menu bar, z-order and check marks in line with the profile. Never shows the
+    // window: the start-up does.
+    void ActivateFrame();
+    // menu: the menu bar, a context menu, or null. applyCaption: also add or remove caption and
+    // menu bar.
+    void ApplyFrameSettings(QWidget* menu, bool applyCaption);
+    // Flips one flag of the profile and returns its new value (0 or 1).
+    int ToggleFrameSetting(int id);
+    // The command routing of menus, accelerators and the context menu.
+    void OnCommand(int id);
+
+    // Context menu 142 with check marks from the profile (whatever the menu bar shows).
+    std::unique_ptr<QMenu> CreateContextMenu();
+
+    // Puts the window into the always-on-top band or takes it out; the profile is not changed.
+    void SetOnTop(bool on);
+
+    bool HasMenuBar() const;
+    bool HasCaption() const;
+    bool IsOnTop() const;
+    CVantrelView* View() const { return view_; }
+
+    void UpdateTitle();
+    void UpdateRecentMenu();
+    // The window's rectangle as the profile stores it, and the move there.
+    QRect WindowRect() const;
+    void PlaceAt(const QRect& rect);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    bool InDiagram(const QPointF& pos) const;
+    void SetCaption(bool on);
+    void SetWindowFlagLive(Qt::WindowType flag, bool on);
+    void ToggleDisplayLabel(int id);
+
+    CVantrelApp& app_;
+    CVantrelDoc& doc_;
+    CVantrelView* view_;
+
+    // Dragging by the diagram: armed by a press, started once the pointer moves past the drag
+    // distance, so a double-click still arrives. Moved by hand when the window system cannot.
+    enum class Drag { None, Armed, System, Manual };
+    Drag drag_ = Drag::None;
+    QPointF dragStart_;
+    QPoint dragOffset_;
+};
+
+}  // namespace vantrel::app

@@ -1,0 +1,67 @@
+#include "app/single_instance.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <cstdlib>
+
+namespace vantrel::app {
+
+namespace {
+// A request is one line of UTF-8; a longer one is not a path this program made.
+constexpr qint64 kMaxRequest = 64 * 1024;
+}  // namespace
+
+QString DefaultInstanceSocket() {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
+        return QString::fromLocal8Bit(runtime) + QStringLiteral("/vantrel.socket");
+    }
+    return QDir::tempPath() + QStringLiteral("/vantrel-%1.socket").arg(::getuid());
+}
+
+InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
+    : QObject(parent), socketPath_(std::move(socketPath)), server_(new QLocalServer(this)) {
+    server_->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(server_, &QLocalServer::newConnection, this, &InstanceChannel::OnNewConnection);
+}
+
+InstanceChannel::~InstanceChannel() { server_->close(); }
+
+bool InstanceChannel::HandOver(const QString& socketPath, const QString& path, int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(timeoutMs)) return false;
+    socket.write(path.toUtf8() + '\n');
+    if (!socket.waitForBytesWritten(timeoutMs)) return false;
+    // The running instance answers once it has the request, so nothing is lost when this one ends.
+    const bool answered = socket.waitForReadyRead(timeoutMs) && socket.readAll().startsWith("ok");
+    socket.disconnectFromServer();
+    return answered;
+}
+
+bool InstanceChannel::Listen() {
+    if (server_->listen(socketPath_)) return true;
+    // Nobody answered HandOver, so a socket file still there belongs to an instance that ended.
+    QLocalServer::removeServer(socketPath_);
+    return server_->listen(socketPath_);
+}
+
+void InstanceChannel::OnNewConnection() {
+    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            if (!socket->canReadLine()) {
+                if (socket->bytesAvailable() > kMaxRequest) socket->abort();
+                return;
+            }
+            const QString path = QString::fromUtf8(socket->readLine()).chopped(1);
+            socket->write("ok\n");
+            socket->flush();
+            emit OpenRequested(path);
+        });
+    }
+}
+
+}  // namespace vantrel::app

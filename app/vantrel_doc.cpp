@@ -1,0 +1,254 @@
+#include "app/vantrel_doc.h"
+
+#include <QFileInfo>
+#include <QThread>
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/profile_names.h"
+#include "app/vantrel_app.h"
+#include "app/vantrel_view.h"
+#include "engine/messages.h"
+#include "engine/standard_counter_set.h"
+
+namespace vantrel::app {
+
+namespace {
+constexpr int kWizardCountersResult = 18;
+// How often the destructor asks a slow collector to stop before it gives up on it.
+constexpr int kStopAttempts = 3;
+}  // namespace
+
+void CVantrelDoc::QueuedNotifier::ShowMessage(int messageId, const std::string& text) {
+    const QString message = QString::fromStdString(text.empty() ? MessageText(messageId) : text);
+    if (QThread::currentThread() == doc_.thread()) {
+        doc_.app_.GetInteraction().ShowMessage(message);
+        return;
+    }
+    // A message of the collector thread: the document outlives that thread, and a queued call to a
+    // destroyed receiver is dropped by Qt.
+    QMetaObject::invokeMethod(
+        &doc_, [doc = &doc_, message] { doc->app_.GetInteraction().ShowMessage(message); }, Qt::QueuedConnection);
+}
+
+CVantrelDoc::CVantrelDoc(CVantrelApp& app) : app_(app), monitor_(std::make_unique<Monitor>(true)) {
+    app_.SetDocument(this);
+    monitor_->SetNotifier(&notifier_);
+    monitor_->InitDiagram();
+}
+
+CVantrelDoc::~CVantrelDoc() {
+    bool stopped = false;
+    for (int i = 0; i < kStopAttempts && !stopped; ++i) stopped = monitor_->StopCollector();
+    monitor_->SetNotifier(nullptr);
+    // A collector stuck in a system call still uses the Monitor; it must outlive the thread, and the
+    // process is ending anyway.
+    if (!stopped) (void)monitor_.release();
+    app_.SetDocument(nullptr);
+}
+
+QWidget* CVantrelDoc::GetViewWindow() { return view_; }
+
+HostWindowPtr CVantrelDoc::ViewHost() { return view_ ? view_->RepaintTarget() : nullptr; }
+
+void CVantrelDoc::SetPathName(const QString& path, bool addToRecentFiles) {
+    path_ = path;
+    title_ = QFileInfo(path).completeBaseName();
+    if (title_.isEmpty()) title_ = QFileInfo(path).fileName();
+    if (addToRecentFiles) app_.AddToRecentFiles(path);
+    if (CMainFrame* frame = app_.Frame()) frame->UpdateTitle();
+}
+
+bool CVantrelDoc::StopCollecting() {
+    if (monitor_->StopCollector()) return true;
+    app_.GetInteraction().ShowMessage(QString::fromStdString(MessageText(kMsgCannotStop)));
+    return false;
+}
+
+bool CVantrelDoc::StartMonitoring(bool repaintNow) {
+    monitor_->SetStatusText("Loading...");
+    monitor_->ApplyAppearance();
+    const bool started = monitor_->StartCollector(ViewHost(), repaintNow);
+    UpdateAllViews();
+    return started;
+}
+
+QRect CVantrelDoc::GetProfileRect() const {
+    const MonitorSettings s = monitor_->GetMonitorSettings();
+    return QRect(s.WndLeft, s.WndTop, s.WndRight - s.WndLeft, s.WndBottom - s.WndTop);
+}
+
+void CVantrelDoc::MakeNewProfile(const QString& path) {
+    SetPathName(path, false);
+    monitor_->ResetSettings();
+    BuildStandardCounterSet(true, 0, *monitor_);
+    monitor_->SetLogProfile(path.toStdString(), false);
+}
+
+bool CVantrelDoc::OnNewDocument() {
+    if (!StopCollecting()) return false;
+    // The framework's own step: no path, not modified.
+    path_.clear();
+    title_ = QStringLiteral("Untitled");
+    modified_ = false;
+    monitor_->RemoveAllAxes();
+
+    if (app_.firstDocument) {
+        app_.firstDocument = false;
+        const std::optional<std::string> recent = ReadRecentProfile();
+        app_.wizardAtStart = !recent.has_value();
+        if (recent && !recent->empty() && monitor_->Load(*recent)) {
+            SetPathName(QString::fromStdString(*recent), true);
+        } else {
+            // A recent profile that does not load is replaced without a message: the wizard follows.
+            app_.wizardAtStart = true;
+            MakeNewProfile(QString::fromStdString(NewProfileName(NewProfileFolder())));
+        }
+        StartMonitoring(false);
+        return true;
+    }
+
+    MakeNewProfile(QString::fromStdString(NewProfileName(NewProfileFolder())));
+    StartMonitoring(true);
+    RunWizard();
+    // An empty new profile is nothing worth a save question.
+    if (monitor_->GetAxisCount() == 0) monitor_->SetModified(false);
+    return true;
+}
+
+bool CVantrelDoc::OnOpenDocument(const QString& path) {
+    if (!StopCollecting()) return false;
+    app_.firstDocument = false;
+    // Keys missing from the file keep their defaults.
+    monitor_->RemoveAllAxes();
+    monitor_->ResetSettings();
+    modified_ = false;
+    if (monitor_->Load(path.toStdString())) {
+        if (CMainFrame* frame = app_.MainWindow()) frame->PlaceAt(GetProfileRect());
+        SetPathName(path, true);
+        StartMonitoring(false);
+        return true;
+    }
+    app_.GetInteraction().ShowMessage(QString::fromStdString(MessageText(kMsgCannotRead)) + path);
+    monitor_->RemoveAllAxes();
+    UpdateAllViews();
+    // The open counts as done: the document is named after the file and holds an empty profile.
+    return true;
+}
+
+bool CVantrelDoc::OnSaveDocument(const QString& path) {
+    if (!monitor_->Save(path.toStdString())) {
+        app_.GetInteraction().ShowMessage(QString::fromStdString(MessageText(kMsgCannotWrite)) + path);
+        return false;
+    }
+    // A new name moves the log to files named after it, beginning with a run section.
+    if (path != path_) monitor_->SetLogProfile(path.toStdString(), true);
+    modified_ = false;
+    return true;
+}
+
+bool CVantrelDoc::IsModified() {
+    const bool modified = modified_ || monitor_->IsModified();
+    if (CMainFrame* frame = app_.MainWindow()) {
+        const QRect r = frame->WindowRect();
+        MonitorSettings s = monitor_->GetMonitorSettings();
+        s.WndLeft = r.left();
+        s.WndTop = r.top();
+        s.WndRight = r.left() + r.width();
+        s.WndBottom = r.top() + r.height();
+        monitor_->SetMonitorSettings(s);
+        // Appearance and position never raise the flag; they reach the file here, without a question.
+        if (!modified && !path_.isEmpty()) (void)monitor_->Save(path_.toStdString());
+    }
+    return modified;
+}
+
+int CVantrelDoc::RunWizard() {
+    const int result = app_.Dialogs().Run(DialogRunner::Dialog::Wizard, *this, GetViewWindow());
+    if (result == kWizardCountersResult) OnCommand(kIdCounters);
+    return result;
+}
+
+void CVantrelDoc::OnRestart() {
+    if (monitor_->StopCollector()) {
+        monitor_->StartCollector(ViewHost(), false);
+    } else {
+        app_.GetInteraction().ShowMessage(QString::fromStdString(MessageText(kMsgCannotStop)));
+    }
+}
+
+void CVantrelDoc::OnResetMax() {
+    monitor_->ResetMaxima();
+    UpdateAllViews();
+}
+
+void CVantrelDoc::OnCleanLog() { monitor_->CleanLog(); }
+
+std::vector<Color> CustomColorsFor(int commandId) {
+    std::vector<Color> colors;
+    if (commandId != kIdMaxColor && commandId != kIdAvgColor && commandId != kIdCurColor) return colors;
+    for (int i = 0; i < 16; ++i) {
+        const int c = 255 - 4 * i;
+        if (commandId == kIdMaxColor) colors.push_back(MakeColor(0, c, c));
+        if (commandId == kIdAvgColor) colors.push_back(MakeColor(0, c, 0));
+        if (commandId == kIdCurColor) colors.push_back(MakeColor(c, c, 0));
+    }
+    return colors;
+}
+
+void CVantrelDoc::ChooseProfileColor(int commandId) {
+    MonitorSettings s = monitor_->GetMonitorSettings();
+    int* field = nullptr;
+    switch (commandId) {
+        case kIdMaxColor: field = &s.MaxColor; break;
+        case kIdAvgColor: field = &s.AvgColor; break;
+        case kIdCurColor: field = &s.CurColor; break;
+        case kIdBackColor: field = &s.BackColor; break;
+        case kIdTextColor: field = &s.TextColor; break;
+        case kIdLinesColor: field = &s.LineColor; break;
+        case kIdCritColor: field = &s.CritColor; break;
+        default: return;
+    }
+    const std::optional<Color> chosen =
+        app_.GetInteraction().ChooseColor(GetViewWindow(), *field, CustomColorsFor(commandId));
+    if (!chosen) return;
+    *field = *chosen;
+    monitor_->SetMonitorSettings(s);
+    monitor_->ApplyAppearance();
+    UpdateAllViews();
+}
+
+void CVantrelDoc::OnCommand(int id) {
+    using Dialog = DialogRunner::Dialog;
+    switch (id) {
+        case kIdCounters: app_.Dialogs().Run(Dialog::Counters, *this, GetViewWindow()); break;
+        case kIdPreferences: app_.Dialogs().Run(Dialog::Preferences, *this, GetViewWindow()); break;
+        case kIdLogSettings: app_.Dialogs().Run(Dialog::LogSettings, *this, GetViewWindow()); break;
+        case kIdViewLog: app_.Dialogs().Run(Dialog::ViewLog, *this, GetViewWindow()); break;
+        case kIdConnectTo: app_.Dialogs().Run(Dialog::ConnectTo, *this, GetViewWindow()); break;
+        case kIdSystem: app_.Dialogs().Run(Dialog::System, *this, GetViewWindow()); break;
+        case kIdRestart: OnRestart(); break;
+        case kIdResetMax: OnResetMax(); break;
+        case kIdCleanLog: OnCleanLog(); break;
+        case kIdMaxColor:
+        case kIdAvgColor:
+        case kIdCurColor:
+        case kIdBackColor:
+        case kIdTextColor:
+        case kIdLinesColor:
+        case kIdCritColor: ChooseProfileColor(id); break;
+        default: break;
+    }
+}
+
+void CVantrelDoc::UpdateAllViews() {
+    if (view_) view_->update();
+}
+
+void CVantrelDoc::ApplyFrameSettings() {
+    if (CMainFrame* frame = app_.Frame()) frame->ActivateFrame();
+}
+
+void CVantrelDoc::ShowHelp(unsigned context) { app_.WinHelp(context); }
+
+}  // namespace vantrel::app

@@ -1,0 +1,44 @@
+#pragma once
+// The diagram view: fills the frame's client area, erases in the profile's BackColor and paints the
+// Monitor over it. It is transparent to the mouse, so the frame beneath treats the whole diagram as
+// its caption (drag, double-click, context menu).
+#include <QWidget>
+#include <memory>
+#include <mutex>
+
+#include "engine/host.h"
+
+namespace vantrel::app {
+
+class CVantrelDoc;
+
+class CVantrelView : public QWidget {
+    Q_OBJECT
+public:
+    CVantrelView(CVantrelDoc& doc, QWidget* parent);
+    ~CVantrelView() override;
+
+    // The host window the collector repaints; its requests come from the collector thread and do
+    // nothing once this view is gone.
+    HostWindowPtr RepaintTarget() const { return repaintTarget_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    class RepaintLink : public HostWindow {
+    public:
+        explicit RepaintLink(CVantrelView* view) : view_(view) {}
+        void RequestRepaint() override;
+        void Detach();
+
+    private:
+        std::mutex mutex_;
+        CVantrelView* view_;  // cleared by the view's destructor under mutex_
+    };
+
+    CVantrelDoc& doc_;
+    std::shared_ptr<RepaintLink> repaintTarget_;
+};
+
+}  // namespace vantrel::app
