@@ -49,9 +49,10 @@ std::string Describe(const platform::ProgramResult& result, const std::string& w
     return "systemctl " + what + " failed with exit status " + std::to_string(result.exitStatus) + code;
 }
 
-platform::ProgramResult Systemctl(std::vector<std::string> arguments, bool captureOutput = false) {
-    arguments.insert(arguments.begin(), SystemctlProgram());
-    return platform::RunProgram(arguments, captureOutput);
+platform::ProgramResult Systemctl(const std::vector<std::string>& arguments, bool captureOutput = false) {
+    std::vector<std::string> argv{SystemctlProgram()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return platform::RunProgram(argv, captureOutput);
 }
 
 std::string UnitPath() { return UnitFolder() + "/" + kUnitFileName; }
@@ -145,8 +146,11 @@ std::string UnitText(const std::string& programPath) {
 bool InstallService(const ServiceControlOptions& options) {
     std::FILE* out = options.out;
     std::string program = options.programPath.empty() ? platform::ProgramPath() : options.programPath;
-    if (program.empty() || program.size() >= kMaxProgramPath) {
-        int error = program.empty() ? (errno != 0 ? errno : ENOENT) : ENAMETOOLONG;
+    bool hasControl = false;
+    for (char c : program) hasControl = hasControl || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+    // A line break in the path would end the ExecStart= line and start another one.
+    if (program.empty() || program.size() >= kMaxProgramPath || hasControl) {
+        int error = program.empty() ? (errno != 0 ? errno : ENOENT) : hasControl ? EINVAL : ENAMETOOLONG;
         std::fprintf(out, "Unable to install %s - %s\n", kServiceName, FormatLastError(error).c_str());
         return false;
     }
