@@ -9,12 +9,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
 #include "engine/host.h"
 #include "engine/monitor.h"
+#include "platform/settings_store.h"
 #include "saver/command_line.h"
 #include "saver/foreign_window.h"
 #include "saver/saver_config_dialog.h"
@@ -28,6 +30,26 @@ namespace {
 constexpr const char* kPasswordText =
     "lumidra keeps no password of its own: locking the screen and asking for the password belong to "
     "the desktop's screen locker.\n";
+
+// Options that QApplication takes out of argv itself; before it has, they make the line look unusable.
+bool HasQtOption(int argc, char** argv) {
+    static const std::string_view kQtOptions[] = {
+        "-platform", "-platformpluginpath", "-platformtheme", "-plugin", "-qwindowgeometry", "-qwindowicon",
+        "-qwindowtitle", "-reverse", "-session", "-display", "-geometry", "-style", "-stylesheet",
+        "-widgetcount", "-nograb", "-dograb", "-sync", "-name", "-title", "-visual"};
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        if (arg.starts_with("--")) arg.remove_prefix(1);
+        if (const auto eq = arg.find('='); eq != std::string_view::npos) arg = arg.substr(0, eq);
+        for (const std::string_view option : kQtOptions)
+            if (arg == option) return true;
+    }
+    return false;
+}
+
+void PrintUsageError(const SaverCommand& command) {
+    std::fprintf(stderr, "lumidra: %s\n%s", command.error.c_str(), SaverUsage().c_str());
+}
 
 SaverCommand ParseArguments(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
@@ -122,6 +144,10 @@ int RunSaver(int argc, char** argv) {
         std::fputs(SaverUsage().c_str(), stdout);
         return 0;
     }
+    if (early.mode == SaverMode::Invalid && !HasQtOption(argc, argv)) {
+        PrintUsageError(early);
+        return 2;
+    }
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("lumidra"));
@@ -131,6 +157,8 @@ int RunSaver(int argc, char** argv) {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         SetPrimaryScreenSize({screen->size().width(), screen->size().height()});
     QuitOnEndSignals(app);
+    // A damaged store reads as defaults everywhere; say so once rather than silently.
+    platform::ReportDamagedStores(stderr);
 
     switch (command.mode) {
     case SaverMode::FullScreen:
@@ -149,7 +177,7 @@ int RunSaver(int argc, char** argv) {
     case SaverMode::Invalid:
         break;
     }
-    std::fprintf(stderr, "lumidra: %s\n%s", command.error.c_str(), SaverUsage().c_str());
+    PrintUsageError(command);
     return 2;
 }
 
