@@ -8,6 +8,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 
 #include "engine/messages.h"
@@ -76,6 +77,11 @@ bool WriteAll(int fd, std::string_view data) {
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
+}
+
+// Appends the parts in order (also spares the temporaries of chained string additions).
+void Append(std::string& out, std::initializer_list<std::string_view> parts) {
+    for (std::string_view part : parts) out.append(part);
 }
 
 std::string TwoDecimals(double value) { return platform::FormatFixed(value, 2); }
@@ -198,16 +204,16 @@ bool LogWriter::PrepareLogFile(bool forceRotate) {
 void LogWriter::WriteFileHeader(const std::string& currentName, const std::string& backupName) {
     std::string text;
     if (Fmt() == Format::Csv) {
-        text = "Vantrel Log: " + logBaseName_ + "\n";
+        Append(text, {"Vantrel Log: ", logBaseName_, "\n"});
     } else {
         const std::string address = HtmlText(platform::ProductWebAddress());
         text = "<html><body>\n<h1>";
-        text += "<a href=\"" + address + "\">\n<img border=0 align=absmiddle alt=\"Home\" \nsrc=\"" + address +
-                "/images/log.gif" + "\"></a>\n";
-        text += "Vantrel Log: " + HtmlText(logBaseName_) + "</h1>\n";
+        Append(text, {"<a href=\"", address, "\">\n<img border=0 align=absmiddle alt=\"Home\" \nsrc=\"", address,
+                      "/images/log.gif", "\"></a>\n"});
+        Append(text, {"Vantrel Log: ", HtmlText(logBaseName_), "</h1>\n"});
         text += "Navigate: <a href=\"#end\">End Of File</a>";
-        text += " &#8226; <a href=\"" + HrefFileName(currentName) + "\">Current Log</a>";
-        if (!backupName.empty()) text += " &#8226; <a href=\"" + HrefFileName(backupName) + "\">Backup Log</a>";
+        Append(text, {" &#8226; <a href=\"", HrefFileName(currentName), "\">Current Log</a>"});
+        if (!backupName.empty()) Append(text, {" &#8226; <a href=\"", HrefFileName(backupName), "\">Backup Log</a>"});
         text += "<br>\n";
         text += kHeaderEnd;
     }
@@ -274,7 +280,7 @@ std::string LogWriter::RunSectionHtml() const {
     text += "<table border=1 cellspacing=0 cellpadding=4>\n";
     text += " <tr>\n  <th>Date</th>\n  <th>Time</th>\n";
     for (int i = 0; i < d.axisCount; ++i) {
-        text += "  <th>" + HtmlText(d.axes[static_cast<std::size_t>(i)].name.value_or(std::string())) + "</th>\n";
+        Append(text, {"  <th>", HtmlText(d.axes[static_cast<std::size_t>(i)].name.value_or(std::string())), "</th>\n"});
     }
     text += " </tr>\n\n";
     text += kTableEnd;
@@ -286,12 +292,13 @@ bool LogWriter::StartRunSection() {
     std::lock_guard lock(d.lock);
     if (!file_ || Mode() == 0) return Mode() == 0;
     if (Fmt() == Format::Csv) {
-        std::string text = "\nStarted on " + platform::FormatTime("%A %m/%d/%Y at %H:%M:%S", Now()) + "\n";
+        std::string text;
+        Append(text, {"\nStarted on ", platform::FormatTime("%A %m/%d/%Y at %H:%M:%S", Now()), "\n"});
         text += "Date,Time";
         for (int i = 0; i < d.axisCount; ++i) {
             std::string label = d.axes[static_cast<std::size_t>(i)].name.value_or(std::string());
             std::erase(label, ',');
-            text += "," + label;
+            Append(text, {",", label});
         }
         text += "\n";
         WriteOverEnd(text, {});
@@ -359,8 +366,14 @@ bool LogWriter::WriteLogRow(const std::vector<double>& currentValues) {
     const std::string time = platform::FormatTime("%H:%M:%S", now);
     std::string text;
     if (Fmt() == Format::Csv) {
-        text = date + "," + time;
-        for (std::size_t i = 0; i < count; ++i) text += cells[i].failed ? ",N/A" : "," + TwoDecimals(previousValues_[i]);
+        Append(text, {date, ",", time});
+        for (std::size_t i = 0; i < count; ++i) {
+            if (cells[i].failed) {
+                text += ",N/A";
+            } else {
+                Append(text, {",", TwoDecimals(previousValues_[i])});
+            }
+        }
         text += "\n";
         WriteOverEnd(text, {});
     } else {
@@ -369,7 +382,7 @@ bool LogWriter::WriteLogRow(const std::vector<double>& currentValues) {
         if (!EndsWith(kTableEnd, &size)) WriteOverEnd(RunSectionHtml(), kHeaderEnd);
         text = " <tr bgcolor=";
         text += rowCount_ % 2 == 0 ? "aliceblue" : "whitesmoke";
-        text += "><td>" + date + "</td><td>" + time + "</td>\n";
+        Append(text, {"><td>", date, "</td><td>", time, "</td>\n"});
         for (std::size_t i = 0; i < count; ++i) {
             if (cells[i].failed) {
                 text += "  <td nowrap bgcolor=silver>N/A</td>\n";
@@ -377,7 +390,7 @@ bool LogWriter::WriteLogRow(const std::vector<double>& currentValues) {
             }
             text += "  <td nowrap ";
             text += cells[i].critical ? "bgcolor=pink" : "";
-            text += ">" + TwoDecimals(previousValues_[i]);
+            Append(text, {">", TwoDecimals(previousValues_[i])});
             text += cells[i].arrow == Up ? kArrowUp : cells[i].arrow == Down ? kArrowDown : "";
             text += "</td>\n";
         }
