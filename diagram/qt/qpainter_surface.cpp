@@ -9,9 +9,9 @@ namespace vantrel {
 
 namespace {
 
-// Half a pixel puts integer coordinates on pixel centres, so antialiased axis-parallel lines of width
-// 1 stay one crisp pixel wide.
-QPointF PixelCentre(Point p) { return {p.x + 0.5, p.y + 0.5}; }
+// Antialiased lines stay crisp along the axes when an odd width is centred on a pixel centre and an
+// even one on a pixel edge.
+double PixelOffset(int penWidth) { return penWidth % 2 == 1 ? 0.5 : 0.0; }
 
 Qt::PenStyle ToQtPenStyle(PenStyle style) {
     switch (style) {
@@ -46,6 +46,15 @@ int TextFlags(TextFormat format) {
             return Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap;
     }
     return Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
+}
+
+// The cells a text covers in its box. Single lines need no layout: the advance and the alignment
+// give them.
+QRect TextCells(const QFontMetrics& fm, const QRect& box, TextFormat format, const QString& text) {
+    if (format == TextFormat::WordBreakCenter) return fm.boundingRect(box, TextFlags(format), text);
+    const int width = fm.horizontalAdvance(text);
+    const int left = format == TextFormat::Center ? box.left() + (box.width() - width) / 2 : box.left();
+    return QRect(left, box.top(), width, fm.height());
 }
 
 QRect ToQRect(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
@@ -96,8 +105,9 @@ QPainterSurface::~QPainterSurface() {
 PenDesc QPainterSurface::SelectPen(const PenDesc& pen) {
     PenDesc previous = pen_;
     pen_ = pen;
-    painter_.setPen(QPen(ToQColor(pen.color), std::max(pen.width, 1), ToQtPenStyle(pen.style), Qt::FlatCap,
-                         Qt::MiterJoin));
+    const int width = std::max(pen.width, 1);
+    painter_.setPen(QPen(ToQColor(pen.color), width, ToQtPenStyle(pen.style), Qt::FlatCap, Qt::MiterJoin));
+    offset_ = PixelOffset(width);
     return previous;
 }
 
@@ -148,9 +158,7 @@ void QPainterSurface::DrawText(const std::string& text, const Rect& box, TextFor
     // Opaque text: the cells the text covers are filled, not the margins of its box; like the text
     // itself, the fill stays inside the box.
     if (backColor_ != ColorNone) {
-        QRect cells = Metrics().boundingRect(target, flags, s);
-        if (format != TextFormat::WordBreakCenter) cells.setHeight(Metrics().height());
-        painter_.fillRect(cells.intersected(target), ToQColor(backColor_));
+        painter_.fillRect(TextCells(Metrics(), target, format, s).intersected(target), ToQColor(backColor_));
     }
     const QPen pen = painter_.pen();
     painter_.setPen(textColor_ == ColorNone ? QColor(Qt::black) : ToQColor(textColor_));
@@ -158,24 +166,25 @@ void QPainterSurface::DrawText(const std::string& text, const Rect& box, TextFor
     painter_.setPen(pen);
 }
 
-void QPainterSurface::MoveTo(Point p) { position_ = PixelCentre(p); }
+QPointF QPainterSurface::Device(Point p) const { return {p.x + offset_, p.y + offset_}; }
+
+void QPainterSurface::MoveTo(Point p) { position_ = p; }
 
 void QPainterSurface::LineTo(Point p) {
-    const QPointF to = PixelCentre(p);
-    painter_.drawLine(position_, to);
-    position_ = to;
+    painter_.drawLine(Device(position_), Device(p));
+    position_ = p;
 }
 
 void QPainterSurface::Polyline(const Point* points, int count) {
     if (count < 2) return;
     scratch_.resize(static_cast<std::size_t>(count));
-    std::transform(points, points + count, scratch_.begin(), PixelCentre);
+    std::transform(points, points + count, scratch_.begin(), [this](Point p) { return Device(p); });
     painter_.drawPolyline(scratch_.data(), count);
 }
 
 void QPainterSurface::CircleOutline(const Rect& box) {
     const double radius = std::abs(box.right - box.left) * 0.5;
-    const QPointF centre((box.left + box.right) * 0.5 + 0.5, (box.top + box.bottom) * 0.5 + 0.5);
+    const QPointF centre((box.left + box.right) * 0.5 + offset_, (box.top + box.bottom) * 0.5 + offset_);
     painter_.drawEllipse(centre, radius, radius);
 }
 

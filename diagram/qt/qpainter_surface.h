@@ -20,7 +20,7 @@ QFont ToQFont(const FontDesc& font);
 class QPainterSurface final : public Surface {
 public:
     // Starts like a fresh device context: a black solid pen of width 1, the painter's font, black
-    // text on white. Lines and circles are antialiased, with integer coordinates on pixel centres.
+    // text on white. Lines and circles are antialiased.
     explicit QPainterSurface(QPainter& painter);
     ~QPainterSurface() override;
     QPainterSurface(const QPainterSurface&) = delete;
@@ -54,7 +54,10 @@ private:
     PenDesc pen_;
     Color textColor_ = 0;
     Color backColor_ = 0xffffff;
-    QPointF position_;
+    QPointF Device(Point p) const;
+
+    double offset_ = 0.5;  // from the pen width
+    Point position_;
     std::vector<QPointF> scratch_;
 };
 

@@ -1,0 +1,268 @@
+// The diagram as it reaches the screen: the default diagram painted through QPainterSurface into a
+// QImage, and the pixels that matter checked.
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
+#include "diagram/draw.h"
+#include "diagram/qt/qpainter_surface.h"
+#include "engine/monitor.h"
+#include "engine/windrose_data.h"
+#include "tools/profile_renderer.h"
+
+using namespace vantrel;
+
+namespace {
+
+bool IsRed(QRgb p) { return qRed(p) > 200 && qGreen(p) < 70 && qBlue(p) < 70; }
+bool IsYellow(QRgb p) { return qRed(p) > 200 && qGreen(p) > 200 && qBlue(p) < 70; }
+bool IsGreen(QRgb p) { return qRed(p) < 70 && qGreen(p) > 150 && qBlue(p) < 70; }
+
+// The pixel nearest to p within one pixel that satisfies the test, if any.
+bool AnyNear(const QImage& image, QPoint p, bool (*test)(QRgb)) {
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const QPoint q = p + QPoint(dx, dy);
+            if (image.valid(q) && test(image.pixel(q))) return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+class QPainterSurfaceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void defaultDiagramPixels();
+    void textsAreDrawnOnOpaqueBoxes();
+    void statusTextIsCentred();
+    void defaultFontIsSansSerifWithinItsCellHeight();
+    void colourConversion_data();
+    void colourConversion();
+    void renderOptions_data();
+    void renderOptions();
+    void renderProfileWritesThePicture();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void QPainterSurfaceTest::initTestCase() {
+    QVERIFY(dir_.isValid());
+    const QByteArray root = dir_.path().toLocal8Bit();
+    qputenv("VANTREL_USER_REGISTRY", root + "/user-registry.ini");
+    qputenv("VANTREL_SYSTEM_REGISTRY", root + "/system-registry.ini");
+    qputenv("XDG_CONFIG_HOME", root + "/config");
+    qputenv("XDG_DATA_HOME", root + "/data");
+    qputenv("XDG_STATE_HOME", root + "/state");
+}
+
+void QPainterSurfaceTest::defaultDiagramPixels() {
+    Monitor monitor(false);
+    monitor.InitDiagram();
+    const int axes = monitor.GetAxisCount();
+    QVERIFY2(axes >= 3, "the default counter set gives at least three axes");
+    // The current and the average line on top of each other: the critical value on axis 0 and 0
+    // everywhere else, so both run from the critical circle on axis 0 to the centre and back.
+    double critical = 0;
+    monitor.GetCriticalValue(0, &critical);
+    double maxValue = 0;
+    monitor.GetMaxValue(0, &maxValue);
+    double multiplier = 1;
+    monitor.GetMultiplier(0, &multiplier);
+    bool inverse = false;
+    monitor.GetInverse(0, &inverse);
+    for (int line : {kLineAverage, kLineCurrent}) {
+        monitor.SetCellValue(0, (inverse ? maxValue - critical : critical) * multiplier, line);
+        for (int i = 1; i < axes; ++i) {
+            monitor.GetMaxValue(i, &maxValue);
+            monitor.GetMultiplier(i, &multiplier);
+            monitor.GetInverse(i, &inverse);
+            monitor.SetCellValue(i, (inverse ? maxValue : 0.0) * multiplier, line);
+        }
+    }
+
+    const QImage image = RenderDiagram(monitor, 500, 400);
+    const DrawingState& d = WindroseRecord(monitor).drawing;
+    QVERIFY(d.radius > 50);
+
+    // Background: the profile's black outside the diagram.
+    QCOMPARE(image.pixel(0, 0), qRgb(0, 0, 0));
+    QCOMPARE(image.pixel(499, 399), qRgb(0, 0, 0));
+
+    // The red critical circle at 80 % of the radius, between axis 0 and axis 1 where nothing else is.
+    const int criticalRadius = RoundToInt(d.radius * 0.8);
+    const double between = std::numbers::pi / axes;
+    const QPoint onCircle(d.cx + RoundToInt(criticalRadius * std::sin(between)),
+                          d.cy - RoundToInt(criticalRadius * std::cos(between)));
+    QVERIFY2(AnyNear(image, onCircle, IsRed), "red critical circle at 80 % of the radius");
+    const QPoint inside(d.cx + RoundToInt((criticalRadius - 6) * std::sin(between)),
+                        d.cy - RoundToInt((criticalRadius - 6) * std::cos(between)));
+    QVERIFY(!IsRed(image.pixel(inside)));
+
+    // Along axis 0 the current line (yellow, width 1, drawn later) covers the average line (green,
+    // width 2), which shows beside it.
+    const QPoint onAxis(d.cx, d.cy - criticalRadius / 2);
+    QVERIFY2(IsYellow(image.pixel(onAxis)), "the current line is drawn on top");
+    QVERIFY2(IsGreen(image.pixel(onAxis - QPoint(1, 0))), "the wider average line shows beside it");
+}
+
+void QPainterSurfaceTest::textsAreDrawnOnOpaqueBoxes() {
+    Monitor monitor(false);
+    monitor.InitDiagram();
+    MonitorSettings settings = monitor.GetMonitorSettings();
+    settings.BackColor = 0xffffff;
+    settings.TextColor = 0;
+    monitor.SetMonitorSettings(settings);
+    monitor.ApplyAppearance();
+
+    // Erase in grey instead of the background colour, so the text boxes stand out.
+    QImage image(400, 400, QImage::Format_RGB32);
+    image.fill(QColor(128, 128, 128));
+    {
+        QPainter painter(&image);
+        QPainterSurface surface(painter);
+        monitor.Paint(surface, {0, 0, 400, 400});
+    }
+    const DrawingState& d = WindroseRecord(monitor).drawing;
+    // The label of axis 0 sits centred above its tip.
+    int white = 0;
+    int black = 0;
+    for (int y = d.cy - d.radius - 12; y < d.cy - d.radius; ++y) {
+        for (int x = d.cx - 10; x <= d.cx + 10; ++x) {
+            const QRgb p = image.pixel(x, y);
+            white += p == qRgb(255, 255, 255);
+            black += qRed(p) < 60 && qGreen(p) < 60;
+        }
+    }
+    QVERIFY2(white > 20, "the label cells are filled with the white background");
+    QVERIFY2(black > 5, "the label is written in black");
+    QCOMPARE(image.pixel(2, 2), qRgb(128, 128, 128));
+}
+
+void QPainterSurfaceTest::statusTextIsCentred() {
+    Monitor monitor(false);
+    monitor.InitDiagram();
+    monitor.SetStatusText("Loading...");
+    const QImage image = RenderDiagram(monitor, 300, 200);
+
+    QRect inked;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) > 128) inked |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(!inked.isEmpty());
+    QVERIFY(std::abs(inked.center().x() - 150) <= 3);
+    QVERIFY(std::abs(inked.center().y() - 100) <= 4);
+    QVERIFY(inked.width() < 270);
+}
+
+void QPainterSurfaceTest::defaultFontIsSansSerifWithinItsCellHeight() {
+    FontDesc desc;
+    desc.height = 12;
+    desc.faceName = "MS Sans Serif";
+    const QFont font = ToQFont(desc);
+    QVERIFY(QFontMetrics(font).height() <= 12);
+    QVERIFY(QFontMetrics(font).height() >= 9);
+    QVERIFY(!QFontInfo(font).fixedPitch());
+
+    desc.height = -15;
+    QCOMPARE(ToQFont(desc).pixelSize(), 15);
+}
+
+void QPainterSurfaceTest::colourConversion_data() {
+    QTest::addColumn<int>("color");
+    QTest::addColumn<QColor>("expected");
+    QTest::newRow("red in the lowest byte") << 255 << QColor(255, 0, 0);
+    QTest::newRow("green in the second byte") << 52224 << QColor(0, 204, 0);
+    QTest::newRow("blue in the third byte") << 0xff0000 << QColor(0, 0, 255);
+    QTest::newRow("light cyan") << 16777087 << QColor(127, 255, 255);
+}
+
+void QPainterSurfaceTest::colourConversion() {
+    QFETCH(int, color);
+    QFETCH(QColor, expected);
+    QCOMPARE(ToQColor(color), expected);
+}
+
+void QPainterSurfaceTest::renderOptions_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("valueCount");
+    QTest::newRow("output only") << QStringList{"out.png"} << true << 400 << 400 << 0;
+    QTest::newRow("size and values") << QStringList{"--size", "640x480", "--values", "1,2.5,-3", "out.png"} << true
+                                     << 640 << 480 << 3;
+    QTest::newRow("no output") << QStringList{"--size", "10x10"} << false << 0 << 0 << 0;
+    QTest::newRow("size without height") << QStringList{"--size", "640", "out.png"} << false << 0 << 0 << 0;
+    QTest::newRow("size zero") << QStringList{"--size", "0x10", "out.png"} << false << 0 << 0 << 0;
+    QTest::newRow("size too large") << QStringList{"--size", "99999x10", "out.png"} << false << 0 << 0 << 0;
+    QTest::newRow("values not numbers") << QStringList{"--values", "1,x", "out.png"} << false << 0 << 0 << 0;
+    QTest::newRow("values empty item") << QStringList{"--values", "1,,2", "out.png"} << false << 0 << 0 << 0;
+    QTest::newRow("profile missing its file") << QStringList{"out.png", "--profile"} << false << 0 << 0 << 0;
+    QTest::newRow("unknown option") << QStringList{"--colour", "out.png"} << false << 0 << 0 << 0;
+    QTest::newRow("two outputs") << QStringList{"a.png", "b.png"} << false << 0 << 0 << 0;
+}
+
+void QPainterSurfaceTest::renderOptions() {
+    QFETCH(QStringList, args);
+    QFETCH(bool, ok);
+    std::vector<std::string> list;
+    for (const QString& a : args) list.push_back(a.toStdString());
+    const ParsedRenderOptions parsed = ParseRenderOptions(list);
+    QCOMPARE(parsed.options.has_value(), ok);
+    if (!ok) {
+        QCOMPARE(parsed.exitCode, 2);
+        QVERIFY(!parsed.message.empty());
+        return;
+    }
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, valueCount);
+    QCOMPARE(parsed.options->width, width);
+    QCOMPARE(parsed.options->height, height);
+    QCOMPARE(static_cast<int>(parsed.options->values.size()), valueCount);
+    QCOMPARE(parsed.options->outputPath, std::string("out.png"));
+}
+
+void QPainterSurfaceTest::renderProfileWritesThePicture() {
+    const std::string profile = dir_.filePath("white.vtrl").toStdString();
+    {
+        Monitor monitor(false);
+        monitor.InitDiagram();
+        MonitorSettings settings = monitor.GetMonitorSettings();
+        settings.BackColor = 0xffffff;
+        settings.LogMode = 0;
+        monitor.SetMonitorSettings(settings);
+        QVERIFY(monitor.Windrose::Save(profile));
+    }
+    RenderOptions options;
+    options.width = 320;
+    options.height = 240;
+    options.profilePath = profile;
+    options.outputPath = dir_.filePath("out.png").toStdString();
+    QCOMPARE(RunRenderProfile(options), 0);
+    QImage image(QString::fromStdString(options.outputPath));
+    QCOMPARE(image.size(), QSize(320, 240));
+    QCOMPARE(image.pixel(0, 0), qRgb(255, 255, 255));
+    QVERIFY(!QDir(dir_.filePath("Logs")).exists());
+
+    options.profilePath = dir_.filePath("missing.vtrl").toStdString();
+    options.outputPath = dir_.filePath("missing.png").toStdString();
+    QCOMPARE(RunRenderProfile(options), 1);
+    QVERIFY(!QFile::exists(QString::fromStdString(options.outputPath)));
+}
+
+QTEST_MAIN(QPainterSurfaceTest)
+#include "qpainter_surface_test.moc"
