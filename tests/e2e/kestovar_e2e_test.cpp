@@ -1,0 +1,310 @@
+// kestovar as a whole: the real program, the real counter source, signals from outside, a test-bound
+// socket in place of the service manager and of the system log, and a recording systemctl stub.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/platform/test_support.h"
+
+namespace vantrel {
+namespace {
+
+using vantrel::testing::DatagramListener;
+using vantrel::testing::FileExists;
+using vantrel::testing::ReadFile;
+using vantrel::testing::TempFolder;
+using vantrel::testing::WriteFile;
+
+const std::string kProgram = std::string(VANTREL_BINARY_DIR) + "/service/kestovar";
+
+// One run of the program with an environment of the test's own making (nothing of the caller's
+// home, registry or service manager leaks in), its output kept in files.
+class Kestovar {
+public:
+    Kestovar(const TempFolder& temp, std::vector<std::string> arguments, std::vector<std::string> environment)
+        : stdout_(temp / ("stdout-" + std::to_string(++runs_))), stderr_(temp / ("stderr-" + std::to_string(runs_))) {
+        arguments.insert(arguments.begin(), kProgram);
+        std::vector<char*> argv;
+        for (std::string& a : arguments) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        environment.push_back(std::string("PATH=") + (std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"));
+        std::vector<char*> envp;
+        for (std::string& e : environment) envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdout_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderr_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int rc = ::posix_spawn(&pid_, kProgram.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) ADD_FAILURE() << "cannot start " << kProgram << ": " << std::strerror(rc);
+    }
+    ~Kestovar() {
+        if (pid_ > 0 && !waited_) {
+            ::kill(pid_, SIGKILL);
+            Wait();
+        }
+    }
+
+    pid_t Pid() const { return pid_; }
+    void Signal(int signal) { ::kill(pid_, signal); }
+    // The exit code, or -1 when it ended by a signal.
+    int Wait() {
+        int status = 0;
+        while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        waited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Stdout() const { return ReadFile(stdout_); }
+    std::string Stderr() const { return ReadFile(stderr_); }
+
+private:
+    static inline int runs_ = 0;
+    std::string stdout_;
+    std::string stderr_;
+    pid_t pid_ = -1;
+    bool waited_ = false;
+};
+
+// Waits for a condition that the program brings about by itself; the limit only keeps a broken
+// program from hanging the suite.
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60)) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+int CountCsvRows(const std::string& log) {
+    static const std::regex row(R"(^\d\d/\d\d,\d\d:\d\d:\d\d,)");
+    int rows = 0;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        std::string line = log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (std::regex_search(line, row)) ++rows;
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return rows;
+}
+
+constexpr const char* kProfile =
+    "\n# VANTREL CONFIGURATION FILE. DO NOT MODIFY!\n\n"
+    "Interval=1\nLogMode=1\nLogFormat=1\n\n"
+    "BeginAxis\nName=CPU\nMinValue=0.000000\nMaxValue=100.000000\nCriticalValue=80.000000\n"
+    "Counter=\\Processor(_Total)\\% Processor Time\nEndAxis\n\n"
+    "BeginAxis\nName=Processes\nMinValue=0.000000\nMaxValue=2000.000000\nCriticalValue=1500.000000\n"
+    "Counter=\\Objects\\Processes\nEndAxis\n\n";
+
+constexpr const char* kConsoleStart =
+    "Starting Vantrel service as a console application.\nUse Control-C to interrupt the program.\n";
+
+class KestovarTest : public ::testing::Test {
+protected:
+    std::vector<std::string> Environment() const {
+        return {"HOME=" + (temp_ / "home"),
+                "XDG_STATE_HOME=" + (temp_ / "state"),
+                "XDG_CONFIG_HOME=" + (temp_ / "config"),
+                "XDG_DATA_HOME=" + (temp_ / "data"),
+                "VANTREL_USER_REGISTRY=" + (temp_ / "user.ini"),
+                "VANTREL_SYSTEM_REGISTRY=" + (temp_ / "system.ini"),
+                "VANTREL_SYSLOG_SOCKET=" + (temp_ / "syslog")};
+    }
+    std::string DefaultLog() const { return temp_ / "state/vantrel/Logs/ServiceDefault-log.html"; }
+
+    TempFolder temp_;
+};
+
+struct StopRow {
+    const char* rowName;
+    int signal;
+};
+
+class ConsoleStopTest : public KestovarTest, public ::testing::WithParamInterface<StopRow> {};
+
+TEST_P(ConsoleStopTest, RunsAProfileUntilInterrupted) {
+    std::string profile = temp_ / "web.vtrl";
+    WriteFile(profile, kProfile);
+    std::string log = temp_ / "Logs/web-log.csv";
+
+    Kestovar run(temp_, {"-run", profile}, Environment());
+    ASSERT_TRUE(Eventually([&] { return CountCsvRows(ReadFile(log)) >= 4; })) << ReadFile(log) << run.Stderr();
+    run.Signal(GetParam().signal);
+    EXPECT_EQ(run.Wait(), 0);
+
+    EXPECT_EQ(run.Stdout(), std::string(kConsoleStart) + "Stopping service Vantrel.\n");
+    std::string text = ReadFile(log);
+    EXPECT_EQ(text.rfind("Vantrel Log: web\n", 0), 0u) << text;
+    EXPECT_NE(text.find("Date,Time,CPU,Processes\n"), std::string::npos) << text;
+    EXPECT_GE(CountCsvRows(text), 4) << text;
+    // The run never falls back to the default profile when its own loads.
+    EXPECT_FALSE(FileExists(DefaultLog()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ConsoleStopTest,
+                         ::testing::Values(StopRow{"ControlC", SIGINT}, StopRow{"ControlBreak", SIGQUIT}),
+                         [](const ::testing::TestParamInfo<StopRow>& p) { return p.param.rowName; });
+
+struct FallbackRow {
+    const char* rowName;
+    std::vector<std::string> arguments;
+    std::string registryProfile;  // "Profile" under the service key, or empty for none
+};
+
+class DefaultProfileTest : public KestovarTest, public ::testing::WithParamInterface<FallbackRow> {};
+
+TEST_P(DefaultProfileTest, RunsTheDefaultCounterSetAndLogsInTheStateFolder) {
+    const FallbackRow& row = GetParam();
+    if (!row.registryProfile.empty()) {
+        std::string value = row.registryProfile == "<empty file>" ? temp_ / "empty.vtrl" : row.registryProfile;
+        WriteFile(temp_ / "empty.vtrl", "");
+        WriteFile(temp_ / "system.ini",
+                  "[.DEFAULT\\Software\\Haldorn\\Vantrel\\Service]\nProfile=" + value + "\n");
+    }
+    Kestovar run(temp_, row.arguments, Environment());
+    ASSERT_TRUE(Eventually([&] { return ReadFile(DefaultLog()).find("</tr>") != std::string::npos; }))
+        << run.Stdout() << run.Stderr();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_EQ(run.Stdout(), std::string(kConsoleStart) + "Stopping service Vantrel.\n");
+    EXPECT_EQ(run.Stderr(), "");
+
+    std::string log = ReadFile(DefaultLog());
+    EXPECT_NE(log.find("Vantrel Log: ServiceDefault"), std::string::npos) << log;
+    EXPECT_NE(log.find("Started on"), std::string::npos) << log;
+    for (const std::string& folder : {temp_ / "state/vantrel", temp_ / "state/vantrel/Logs"}) {
+        struct stat st;
+        ASSERT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_uid, ::geteuid()) << folder;
+        EXPECT_EQ(st.st_mode & 07777, 0755u) << folder;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Profiles, DefaultProfileTest,
+    ::testing::Values(FallbackRow{"NoRegistryValueNoArgument", {"-run"}, ""},
+                      FallbackRow{"MissingProfileArgument", {"-run", "/nonexistent/web.vtrl"}, ""},
+                      FallbackRow{"MissingRegistryProfile", {"-run"}, "/nonexistent/registry.vtrl"},
+                      FallbackRow{"EmptyRegistryProfile", {"-run"}, "<empty file>"}),
+    [](const ::testing::TestParamInfo<FallbackRow>& p) { return p.param.rowName; });
+
+TEST_F(KestovarTest, TheRegistryNamesTheServicesProfile) {
+    std::string profile = temp_ / "fromregistry.vtrl";
+    WriteFile(profile, kProfile);
+    WriteFile(temp_ / "system.ini", "[.DEFAULT\\Software\\Haldorn\\Vantrel\\Service]\nProfile=" + profile + "\n");
+    std::string log = temp_ / "Logs/fromregistry-log.csv";
+    Kestovar run(temp_, {"-run"}, Environment());
+    ASSERT_TRUE(Eventually([&] { return CountCsvRows(ReadFile(log)) >= 1; })) << run.Stderr();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_FALSE(FileExists(DefaultLog()));
+}
+
+TEST_F(KestovarTest, AsAServiceItReportsStartReadyAndStopping) {
+    DatagramListener manager(temp_ / "notify");
+    std::vector<std::string> environment = Environment();
+    environment.push_back("NOTIFY_SOCKET=" + manager.Path());
+    environment.push_back("STATE_DIRECTORY=" + (temp_ / "service-state"));
+    Kestovar run(temp_, {}, environment);
+
+    std::vector<std::string> messages;
+    std::string message;
+    while (manager.Receive(&message)) {
+        messages.push_back(message);
+        if (message.rfind("READY=1", 0) == 0) break;
+    }
+    ASSERT_FALSE(messages.empty());
+    ASSERT_EQ(messages.back(), "READY=1\nSTATUS=Running");
+    ASSERT_GE(messages.size(), 3u);
+    for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
+        EXPECT_EQ(messages[i], "STATUS=Starting (check point " + std::to_string(i + 1) +
+                                   ")\nEXTEND_TIMEOUT_USEC=3000000");
+    }
+
+    run.Signal(SIGTERM);
+    ASSERT_TRUE(manager.Receive(&message));
+    EXPECT_EQ(message.rfind("STOPPING=1\nSTATUS=Stopping (check point ", 0), 0u) << message;
+    ASSERT_TRUE(manager.Receive(&message));
+    EXPECT_EQ(message, "STATUS=Stopped");
+    EXPECT_EQ(run.Wait(), 0);
+
+    EXPECT_EQ(run.Stdout().rfind("Usage:\n", 0), 0u) << run.Stdout();
+    EXPECT_TRUE(FileExists(temp_ / "service-state/Logs/ServiceDefault-log.html"));
+    EXPECT_FALSE(FileExists(DefaultLog()));
+}
+
+TEST_F(KestovarTest, OutsideSystemdItCannotStartAsAService) {
+    DatagramListener syslog(temp_ / "syslog");
+    Kestovar run(temp_, {"-START"}, Environment());
+    std::string entry;
+    ASSERT_TRUE(syslog.Receive(&entry));
+    EXPECT_EQ(run.Wait(), ENOTCONN);
+    std::regex shape("<27>.* Vantrel\\[" + std::to_string(run.Pid()) + "\\]: Vantrel error: " +
+                     std::to_string(ENOTCONN) + ": failed to start");
+    EXPECT_TRUE(std::regex_match(entry, shape)) << entry;
+    EXPECT_EQ(run.Stdout(),
+              "Usage:\n"
+              "  kestovar -install        to install the service\n"
+              "  kestovar -remove         to remove the service\n"
+              "  kestovar -run [profile]  to start as a console app\n");
+}
+
+TEST_F(KestovarTest, ADamagedSettingsFileIsNamedOnStandardError) {
+    WriteFile(temp_ / "system.ini", "[.DEFAULT\\Software\nProfile=x\n");
+    Kestovar run(temp_, {"-run"}, Environment());
+    ASSERT_TRUE(Eventually([&] { return FileExists(DefaultLog()); }));
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_NE(run.Stderr().find("kestovar: the settings file " + (temp_ / "system.ini") + " is damaged"),
+              std::string::npos)
+        << run.Stderr();
+    EXPECT_EQ(ReadFile(temp_ / "system.ini"), "[.DEFAULT\\Software\nProfile=x\n");
+}
+
+TEST_F(KestovarTest, InstallsAndRemovesItsUnit) {
+    std::string units = temp_ / "units";
+    ASSERT_EQ(::mkdir(units.c_str(), 0755), 0);
+    std::string stub = temp_ / "systemctl";
+    WriteFile(stub, "#!/bin/sh\necho \"$*\" >> \"" + (temp_ / "calls") +
+                        "\"\n[ \"$1\" = is-active ] && { echo inactive; exit 3; }\nexit 0\n");
+    ASSERT_EQ(::chmod(stub.c_str(), 0755), 0);
+    std::vector<std::string> environment = Environment();
+    environment.push_back("VANTREL_UNIT_DIR=" + units);
+    environment.push_back("VANTREL_SYSTEMCTL=" + stub);
+
+    Kestovar install(temp_, {"-install"}, environment);
+    EXPECT_EQ(install.Wait(), 0);
+    EXPECT_EQ(install.Stdout(), "Service Vantrel has been installed.\n");
+    char real[4096];
+    ASSERT_NE(::realpath(kProgram.c_str(), real), nullptr);
+    std::string unit = ReadFile(units + "/Vantrel.service");
+    EXPECT_NE(unit.find("\nExecStart=\"" + std::string(real) + "\"\n"), std::string::npos) << unit;
+
+    Kestovar remove(temp_, {"/Remove"}, environment);
+    EXPECT_EQ(remove.Wait(), 0);
+    EXPECT_EQ(remove.Stdout(), "Service Vantrel removed.\n");
+    EXPECT_FALSE(FileExists(units + "/Vantrel.service"));
+    EXPECT_EQ(ReadFile(temp_ / "calls"), "daemon-reload\nis-active Vantrel.service\ndaemon-reload\n");
+}
+
+}  // namespace
+}  // namespace vantrel
