@@ -213,6 +213,11 @@ private:
 // Time moves only by sleeping: every SleepMs advances the tick by exactly its length, so the
 // collector's passes are 100 ms apart in this clock however fast the machine runs them. A pass sleep
 // can be parked, to act while the thread is known to be between two passes.
+//
+// The polls of a waiting stop (every other sleep) model real time passing for the collector too: a
+// poll returns only once the collector has made a pass or ended, so a stop never runs out of time
+// just because the collector thread was not scheduled. A test whose collector is stuck on purpose
+// lets the polls run freely.
 class SteppedClock final : public Clock {
 public:
     explicit SteppedClock(std::uint32_t start = 0) : now_(start) {}
@@ -220,6 +225,7 @@ public:
     std::uint32_t TickMs() override { return now_.load(); }
     void SleepMs(std::uint32_t ms) override {
         if (ms == kCollectorPassMs) {
+            ++passSleeps_;
             std::unique_lock<std::mutex> g(lock_);
             if (parkNext_) {
                 parkNext_ = false;
@@ -228,7 +234,12 @@ public:
                 cv_.wait(g, [this] { return !parked_; });
             }
         } else {
+            const int seen = passSleeps_.load();
             ++shortSleeps_;
+            while (!freePolls_.load() && passSleeps_.load() == seen && Collector::IsRunning()) {
+                std::unique_lock<std::mutex> g(lock_);
+                cv_.wait_for(g, std::chrono::milliseconds(1));
+            }
         }
         now_ += ms;
         std::this_thread::yield();
@@ -250,12 +261,16 @@ public:
         }
         cv_.notify_all();
     }
+    // For a collector that is stuck on purpose: stop polls no longer wait for its passes.
+    void FreePolls() { freePolls_ = true; }
     // Sleeps other than pass sleeps: the polls of a stop that waits.
     int ShortSleeps() const { return shortSleeps_.load(); }
 
 private:
     std::atomic<std::uint32_t> now_;
+    std::atomic<int> passSleeps_{0};
     std::atomic<int> shortSleeps_{0};
+    std::atomic<bool> freePolls_{false};
     std::mutex lock_;
     std::condition_variable cv_;
     bool parkNext_ = false;
