@@ -268,9 +268,15 @@ void SnapshotReader::Read(const Demand& demand, Snapshot* s) {
 
 void SnapshotReader::ListProcesses(std::vector<std::string>* names) {
     names->clear();
-    ListDirectory(Path("proc"), [&](const char* name) {
-        if (IsNumericName(name) && ReadProcessStat(std::atoi(name), &scratch_)) names->push_back(scratch_.name);
+    std::vector<int> pids;
+    ListDirectory(Path("proc"), [&pids](const char* name) {
+        if (IsNumericName(name)) pids.push_back(std::atoi(name));
     });
+    // By process number, whatever order the folder lists them in.
+    std::sort(pids.begin(), pids.end());
+    for (const int pid : pids) {
+        if (ReadProcessStat(pid, &scratch_)) names->push_back(scratch_.name);
+    }
 }
 
 bool SnapshotReader::IsLoopback(std::string_view interface) {

@@ -1,0 +1,524 @@
+#include "engine/perfdata/linux/linux_counter_source.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <utmp.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/perfdata/linux/catalogue.h"
+#include "tests/engine/perfdata/fixture_machine.h"
+
+namespace vantrel::perf {
+namespace {
+
+using testing::FixtureMachine;
+
+constexpr double kUntouched = -12345.0;
+
+// Reads one counter, keeping the sentinel when the read fails.
+std::pair<Status, double> Read(CounterSource& source, CounterHandle counter) {
+    double value = kUntouched;
+    const Status status = source.ReadCounterValue(counter, &value);
+    return {status, value};
+}
+
+std::vector<std::string> Names(const std::vector<InstanceInfo>& instances) {
+    std::vector<std::string> names;
+    for (const InstanceInfo& instance : instances) names.push_back(instance.name);
+    return names;
+}
+
+// The hand-written server: two processors, two swap areas, disks that appear and vanish, a mount over
+// a USB stick that appears, a wired interface and a wireless one whose speed cannot be read.
+class ServerFixture : public ::testing::Test {
+protected:
+    ServerFixture() : machine("server") {
+        const FileSystemSpace root{4096, 1'000'000, 250'000};
+        const FileSystemSpace home{4096, 2'000'000, 1'500'000};
+        const FileSystemSpace efi{512, 1'048'576, 524'288};
+        const FileSystemSpace usb{4096, 1000, 1000};
+        machine.spaces = {{"/", root}, {"/home", home}, {"/srv", home}, {"/boot/efi", efi}, {"/media/usb (1)", usb}};
+        EXPECT_EQ(machine.source->OpenQuery(&query), kOk);
+    }
+
+    CounterHandle Add(const std::string& path) {
+        CounterHandle counter = 0;
+        machine.source->AddCounter(query, path, &counter);
+        EXPECT_NE(counter, 0u) << path;
+        return counter;
+    }
+
+    FixtureMachine machine;
+    QueryHandle query = 0;
+};
+
+struct ValueRow {
+    const char* name;
+    std::string path;
+    double expected;
+};
+
+void PrintTo(const ValueRow& row, std::ostream* out) { *out << row.name; }
+
+class ServerValues : public ServerFixture, public ::testing::WithParamInterface<ValueRow> {};
+
+TEST_P(ServerValues, ReadExactlyAfterTwoCollections) {
+    const ValueRow& row = GetParam();
+    const CounterHandle counter = Add(row.path);
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
+    const auto [status, value] = Read(*machine.source, counter);
+    ASSERT_EQ(status, kOk) << row.path;
+    EXPECT_NEAR(value, row.expected, 1e-9 * std::max(1.0, row.expected)) << row.path;
+}
+
+// Unique file systems of the _Total: "/", "/boot/efi", "/home" ("/srv" is the same device) and the
+// USB stick mounted at the second snapshot.
+constexpr double kAvailableBytes = 250'000.0 * 4096 + 524'288.0 * 512 + 1'500'000.0 * 4096 + 1000.0 * 4096;
+constexpr double kTotalBytes = 1'000'000.0 * 4096 + 1'048'576.0 * 512 + 2'000'000.0 * 4096 + 1000.0 * 4096;
+
+INSTANTIATE_TEST_SUITE_P(
+    Counters, ServerValues,
+    ::testing::Values(
+        // busy = user + nice + system + irq + softirq + steal; guest time is inside user already.
+        ValueRow{"ProcessorTotal", "\\Processor(_Total)\\% Processor Time", 100.0 * 400 / 600},
+        ValueRow{"ProcessorBusy", "\\Processor(0)\\% Processor Time", 100.0 * 400 / 500},
+        ValueRow{"ProcessorIdle", "\\Processor(1)\\% Processor Time", 0.0},
+        ValueRow{"UserTime", "\\Processor(0)\\% User Time", 100.0 * 300 / 500},
+        ValueRow{"IoWaitTime", "\\Processor(0)\\% I/O Wait Time", 100.0 * 50 / 500},
+        ValueRow{"CommittedBytes", "\\Memory\\% Committed Bytes In Use", 100.0 * 6'000'000 / 8'000'000},
+        ValueRow{"PhysicalMemory", "\\Memory\\% Physical Memory In Use", 100.0 * 12'000'000 / 16'000'000},
+        ValueRow{"AvailableMBytes", "\\Memory\\Available MBytes", 4'000'000.0 / 1024},
+        ValueRow{"SwapTotal", "\\Paging File(_Total)\\% Usage", 100.0 * 750'000 / 4'000'000},
+        ValueRow{"SwapPartition", "\\Paging File(/dev/nvme0n1p3)\\% Usage", 25.0},
+        ValueRow{"SwapFileWithSpace", "\\Paging File(/var/swap file)\\% Usage", 0.0},
+        ValueRow{"SwapUsedMBytes", "\\Paging File(_Total)\\Usage MBytes", 750'000.0 / 1024},
+        ValueRow{"Processes", "\\Objects\\Processes", 3},
+        ValueRow{"Threads", "\\Objects\\Threads", 1 + 1 + 31},
+        ValueRow{"ContextSwitches", "\\System\\Context Switches/sec", 5000.0 / 2},
+        ValueRow{"QueueLength", "\\System\\Processor Queue Length", 4},
+        ValueRow{"LoadAverage", "\\System\\Load Average 1 Minute", 1.5},
+        ValueRow{"UpTime", "\\System\\System Up Time", 12345.67},
+        ValueRow{"FreeSpaceRoot", "\\LogicalDisk(/)\\% Free Space", 25.0},
+        ValueRow{"FreeSpaceBindMount", "\\LogicalDisk(/srv)\\% Free Space", 75.0},
+        ValueRow{"FreeSpaceAppearedMount", "\\LogicalDisk(/media/usb [1])\\% Free Space", 100.0},
+        ValueRow{"FreeSpaceTotal", "\\LogicalDisk(_Total)\\% Free Space", 100.0 * kAvailableBytes / kTotalBytes},
+        ValueRow{"FreeMegabytesTotal", "\\LogicalDisk(_Total)\\Free Megabytes", kAvailableBytes / (1024.0 * 1024)},
+        ValueRow{"DiskTime", "\\PhysicalDisk(nvme0n1)\\% Disk Time", 100.0 * 1000 / 2000},
+        // The mean of the disks that were there at both collections: sdb only just appeared.
+        ValueRow{"DiskTimeTotal", "\\PhysicalDisk(_Total)\\% Disk Time", (50.0 + 25.0) / 2},
+        ValueRow{"DiskReadBytes", "\\PhysicalDisk(nvme0n1)\\Disk Read Bytes/sec", 4000.0 * 512 / 2},
+        ValueRow{"DiskWritesTotal", "\\PhysicalDisk(_Total)\\Disk Writes/sec", (100.0 + 200.0) / 2},
+        ValueRow{"QueueLengthTotal", "\\PhysicalDisk(_Total)\\Current Disk Queue Length", 2 + 1 + 0},
+        ValueRow{"NetworkBytes", "\\Network Interface(enp3s0)\\Bytes Total/sec", 3'000'000.0 / 2},
+        ValueRow{"NetworkReceived", "\\Network Interface(enp3s0)\\Bytes Received/sec", 2'000'000.0 / 2},
+        ValueRow{"NetworkPackets", "\\Network Interface(enp3s0)\\Packets Sent/sec", 1000.0 / 2},
+        ValueRow{"NetworkErrors", "\\Network Interface(enp3s0)\\Packets Received Errors", 3},
+        ValueRow{"Bandwidth", "\\Network Interface(enp3s0)\\Current Bandwidth", 1e9},
+        ValueRow{"ProcessTime", "\\Process(Web Content [x]#4242)\\% Processor Time", 100.0 * 2.0 / 2},
+        ValueRow{"ProcessResident", "\\Process(Web Content [x]#4242)\\Resident MBytes", 512},
+        ValueRow{"ProcessThreads", "\\Process(Web Content [x]#4242)\\Thread Count", 31},
+        ValueRow{"ProcessOpenFiles", "\\Process(systemd#1)\\Open Files", 3},
+        ValueRow{"NamesIgnoreCase", "\\memory\\% COMMITTED bytes in use", 75.0},
+        ValueRow{"LocalhostMachine", "\\\\localhost\\Memory\\% Committed Bytes In Use", 75.0},
+        ValueRow{"LoopbackMachine", "\\\\127.0.0.1\\Memory\\% Committed Bytes In Use", 75.0}),
+    [](const ::testing::TestParamInfo<ValueRow>& row) { return std::string(row.param.name); });
+
+struct FailureRow {
+    const char* name;
+    std::string path;
+    Status expected;
+};
+
+void PrintTo(const FailureRow& row, std::ostream* out) { *out << row.name; }
+
+class ServerFailures : public ServerFixture, public ::testing::WithParamInterface<FailureRow> {};
+
+TEST_P(ServerFailures, FailOnlyTheirOwnCounter) {
+    const FailureRow& row = GetParam();
+    const CounterHandle failing = Add(row.path);
+    const CounterHandle healthy = Add("\\Memory\\% Committed Bytes In Use");
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
+    EXPECT_EQ(Read(*machine.source, failing), std::make_pair(row.expected, kUntouched)) << row.path;
+    EXPECT_EQ(Read(*machine.source, healthy).first, kOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counters, ServerFailures,
+    ::testing::Values(
+        FailureRow{"RegistryQuota", "\\System\\% Registry Quota In Use", kInvalidData},
+        FailureRow{"WirelessSpeedUnreadable", "\\Network Interface(wlan0)\\Current Bandwidth", kInvalidData},
+        FailureRow{"CountWentBackwards", "\\Network Interface(wlan0)\\Bytes Total/sec", kInvalidData},
+        FailureRow{"DiskAppeared", "\\PhysicalDisk(sdb)\\% Disk Time", kNoData},
+        FailureRow{"DiskVanished", "\\PhysicalDisk(sdc)\\% Disk Time", kNoInstance},
+        FailureRow{"PartitionIsNoDisk", "\\PhysicalDisk(sda1)\\% Disk Time", kNoInstance},
+        FailureRow{"LoopIsNoDisk", "\\PhysicalDisk(loop3)\\% Disk Time", kNoInstance},
+        FailureRow{"TmpfsIsNoDisk", "\\LogicalDisk(/tmp)\\% Free Space", kNoInstance},
+        FailureRow{"KernelThreadHasNoResidentSize", "\\Process(kworker/0:1#77)\\Resident MBytes", kInvalidData},
+        FailureRow{"NumberReusedByAnotherCommand", "\\Process(bash#4242)\\Thread Count", kNoInstance},
+        FailureRow{"ProcessGone", "\\Process(ghost#999)\\Thread Count", kNoInstance}),
+    [](const ::testing::TestParamInfo<FailureRow>& row) { return std::string(row.param.name); });
+
+TEST_F(ServerFixture, FirstCollectionGivesInstantValuesButNoRates) {
+    const CounterHandle rate = Add("\\Processor(_Total)\\% Processor Time");
+    const CounterHandle committed = Add("\\Memory\\% Committed Bytes In Use");
+    EXPECT_EQ(Read(*machine.source, rate).first, kNoData);
+    EXPECT_EQ(Read(*machine.source, committed).first, kNoData);
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    EXPECT_EQ(Read(*machine.source, rate), std::make_pair(kNoData, kUntouched));
+    // 9,000,000 committed of a limit of 8,000,000 is over 100 per cent, shown as 100.
+    EXPECT_EQ(Read(*machine.source, committed), std::make_pair(kOk, 100.0));
+}
+
+TEST_F(ServerFixture, CounterAddedBetweenCollectionsWaitsForTwoOfItsOwn) {
+    Add("\\Memory\\% Committed Bytes In Use");
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    const CounterHandle late = Add("\\Processor(0)\\% Processor Time");
+    ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
+    EXPECT_EQ(Read(*machine.source, late).first, kNoData);
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);  // the counts go back: no value rather than a wrong one
+    EXPECT_EQ(Read(*machine.source, late).first, kInvalidData);
+}
+
+TEST_F(ServerFixture, InstanceThatAppearsLaterIsReadOnceItIsThere) {
+    CounterHandle counter = 0;
+    machine.Load("t0");
+    EXPECT_EQ(machine.source->AddCounter(query, "\\LogicalDisk(/media/usb [1])\\Free Megabytes", &counter),
+              kNoInstance);
+    ASSERT_NE(counter, 0u);
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    EXPECT_EQ(Read(*machine.source, counter).first, kNoInstance);
+    ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
+    EXPECT_EQ(Read(*machine.source, counter), std::make_pair(kOk, 1000.0 * 4096 / (1024 * 1024)));
+}
+
+TEST_F(ServerFixture, OneCollectionReadsEachFileOnce) {
+    std::vector<CounterHandle> counters;
+    for (const procfs::ObjectDef& object : procfs::Objects()) {
+        std::vector<InstanceInfo> instances;
+        machine.Load("t0");
+        ASSERT_EQ(machine.source->ListInstances("", object.name, &instances), kOk);
+        if (object.instances == procfs::InstanceSet::kNone) instances.push_back({});
+        for (const InstanceInfo& instance : instances) {
+            for (const procfs::CounterDef& def : object.counters) {
+                const std::string path = "\\" + std::string(object.name) +
+                                         (instance.name.empty() ? "" : "(" + instance.name + ")") + "\\" +
+                                         std::string(def.name);
+                counters.push_back(Add(path));
+            }
+        }
+    }
+    machine.reads.clear();
+    ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
+    std::map<std::string, int> times;
+    for (const std::string& path : machine.reads) ++times[path];
+    for (const auto& [path, count] : times) EXPECT_EQ(count, 1) << path;
+    EXPECT_EQ(times.count(machine.RootPath("proc/stat")), 1u);
+    EXPECT_EQ(times.count(machine.RootPath("proc/4242/stat")), 1u);
+    EXPECT_EQ(times.count("/home"), 1u);  // the file-system statistics too
+}
+
+TEST_F(ServerFixture, CollectionReadsNothingNoCounterNeeds) {
+    Add("\\Memory\\% Committed Bytes In Use");
+    Add("\\Memory\\Free MBytes");
+    machine.reads.clear();
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    EXPECT_EQ(machine.reads, std::vector<std::string>{machine.RootPath("proc/meminfo")});
+
+    const CounterHandle bandwidth = Add("\\Network Interface(enp3s0)\\Current Bandwidth");
+    machine.reads.clear();
+    ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
+    EXPECT_EQ(machine.reads, (std::vector<std::string>{machine.RootPath("proc/meminfo"),
+                                                       machine.RootPath("proc/net/dev"),
+                                                       machine.RootPath("sys/class/net/enp3s0/speed")}));
+
+    ASSERT_EQ(machine.source->RemoveCounter(bandwidth), kOk);
+    machine.reads.clear();
+    ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
+    EXPECT_EQ(machine.reads, std::vector<std::string>{machine.RootPath("proc/meminfo")});
+}
+
+TEST_F(ServerFixture, CountsLoginSessionsOfTheLoginRecords) {
+    std::ofstream utmpFile(machine.UtmpPath(), std::ios::binary);
+    for (const short type : {BOOT_TIME, USER_PROCESS, LOGIN_PROCESS, USER_PROCESS, DEAD_PROCESS}) {
+        utmp record;
+        std::memset(&record, 0, sizeof record);
+        record.ut_type = type;
+        std::strncpy(record.ut_user, "someone", sizeof record.ut_user - 1);
+        utmpFile.write(reinterpret_cast<const char*>(&record), sizeof record);
+    }
+    utmpFile.close();
+    const CounterHandle sessions = Add("\\Server\\Server Sessions");
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    EXPECT_EQ(Read(*machine.source, sessions), std::make_pair(kOk, 2.0));
+}
+
+TEST_F(ServerFixture, NoLoginRecordsMeansNoSessions) {
+    const CounterHandle sessions = Add("\\Server\\Server Sessions");
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    EXPECT_EQ(Read(*machine.source, sessions), std::make_pair(kOk, 0.0));
+}
+
+TEST_F(ServerFixture, ListsInstancesInThePlatformOrder) {
+    machine.Load("t0");
+    const auto list = [this](const char* object) {
+        std::vector<InstanceInfo> instances;
+        EXPECT_EQ(machine.source->ListInstances("", object, &instances), kOk) << object;
+        return instances;
+    };
+    using Strings = std::vector<std::string>;
+    EXPECT_EQ(Names(list("Processor")), (Strings{"0", "1", "_Total"}));
+    EXPECT_EQ(Names(list("Paging File")), (Strings{"/dev/nvme0n1p3", "/var/swap file", "_Total"}));
+    EXPECT_EQ(Names(list("LogicalDisk")), (Strings{"/", "/boot/efi", "/home", "/srv", "_Total"}));
+    EXPECT_EQ(Names(list("PhysicalDisk")), (Strings{"nvme0n1", "sda", "sdc", "_Total"}));
+    EXPECT_EQ(Names(list("Process")), (Strings{"systemd#1", "kworker/0:1#77", "Web Content [x]#4242"}));
+    EXPECT_TRUE(list("Memory").empty());
+    const std::vector<InstanceInfo> interfaces = list("Network Interface");
+    ASSERT_EQ(Names(interfaces), (Strings{"lo", "enp3s0", "wlan0"}));
+    EXPECT_TRUE(interfaces[0].loopback);
+    EXPECT_FALSE(interfaces[1].loopback);
+    EXPECT_FALSE(interfaces[2].loopback);
+}
+
+TEST_F(ServerFixture, ListingRefusesUnknownObjectsAndOtherMachines) {
+    std::vector<InstanceInfo> instances{{"stale", false}};
+    EXPECT_EQ(machine.source->ListInstances("", "Nothing", &instances), kNoObject);
+    EXPECT_EQ(machine.source->ListInstances("elsewhere.invalid", "Processor", &instances), kNoMachine);
+    EXPECT_EQ(instances.size(), 1u);
+    std::vector<ObjectInfo> objects;
+    EXPECT_EQ(machine.source->ListObjects("elsewhere.invalid", &objects), kNoMachine);
+    std::vector<CounterInfo> counters;
+    EXPECT_EQ(machine.source->ListCounters("", "Nothing", &counters), kNoObject);
+}
+
+TEST(LinuxCounterSource, ListsObjectsAndCountersWithExplanations) {
+    LinuxCounterSource source;
+    std::vector<ObjectInfo> objects;
+    ASSERT_EQ(source.ListObjects("", &objects), kOk);
+    std::map<std::string, ObjectInfo> byName;
+    for (const ObjectInfo& object : objects) {
+        EXPECT_FALSE(object.explanation.empty()) << object.name;
+        byName[object.name] = object;
+        std::vector<CounterInfo> counters;
+        ASSERT_EQ(source.ListCounters("localhost", object.name, &counters), kOk);
+        EXPECT_FALSE(counters.empty()) << object.name;
+        for (const CounterInfo& counter : counters) EXPECT_FALSE(counter.explanation.empty()) << counter.name;
+    }
+    for (const char* name : {"Processor", "Memory", "Paging File", "Objects", "System", "Server", "LogicalDisk",
+                             "PhysicalDisk", "Network Interface", "Process"}) {
+        EXPECT_EQ(byName.count(name), 1u) << name;
+    }
+    EXPECT_TRUE(byName["Process"].costly);
+    EXPECT_FALSE(byName["Processor"].costly);
+    EXPECT_TRUE(byName["Processor"].hasInstances);
+    EXPECT_FALSE(byName["Memory"].hasInstances);
+
+    std::vector<CounterInfo> processor;
+    ASSERT_EQ(source.ListCounters("", "Processor", &processor), kOk);
+    EXPECT_EQ(processor[0].name, "% Processor Time");
+    EXPECT_TRUE(processor[0].rate);
+    std::vector<CounterInfo> memory;
+    ASSERT_EQ(source.ListCounters("", "Memory", &memory), kOk);
+    EXPECT_EQ(memory[0].name, "% Committed Bytes In Use");
+    EXPECT_FALSE(memory[0].rate);
+}
+
+struct IndexRow {
+    const char* name;
+    std::uint32_t index;
+    const char* expected;
+};
+
+void PrintTo(const IndexRow& row, std::ostream* out) { *out << row.name; }
+
+class StandardIndexes : public ::testing::TestWithParam<IndexRow> {};
+
+TEST_P(StandardIndexes, LookUpTheirEnglishNames) {
+    LinuxCounterSource source;
+    std::string name = "untouched";
+    ASSERT_EQ(source.LookupNameByIndex(GetParam().index, &name), kOk);
+    EXPECT_EQ(name, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, StandardIndexes,
+    ::testing::Values(IndexRow{"Processor", 238, "Processor"}, IndexRow{"ProcessorTime", 6, "% Processor Time"},
+                      IndexRow{"Memory", 4, "Memory"}, IndexRow{"Committed", 1406, "% Committed Bytes In Use"},
+                      IndexRow{"PagingFile", 700, "Paging File"}, IndexRow{"Usage", 702, "% Usage"},
+                      IndexRow{"Objects", 260, "Objects"}, IndexRow{"Processes", 248, "Processes"},
+                      IndexRow{"Threads", 250, "Threads"}, IndexRow{"System", 2, "System"},
+                      IndexRow{"Registry", 1350, "% Registry Quota In Use"}, IndexRow{"Server", 330, "Server"},
+                      IndexRow{"Sessions", 314, "Server Sessions"}, IndexRow{"LogicalDisk", 236, "LogicalDisk"},
+                      IndexRow{"FreeSpace", 408, "% Free Space"}, IndexRow{"PhysicalDisk", 234, "PhysicalDisk"},
+                      IndexRow{"DiskTime", 200, "% Disk Time"}, IndexRow{"Network", 510, "Network Interface"},
+                      IndexRow{"BytesTotal", 388, "Bytes Total/sec"}, IndexRow{"Bandwidth", 520, "Current Bandwidth"}),
+    [](const ::testing::TestParamInfo<IndexRow>& row) { return std::string(row.param.name); });
+
+TEST(LinuxCounterSource, EveryIndexNamesOneThing) {
+    LinuxCounterSource source;
+    for (const procfs::ObjectDef& object : procfs::Objects()) {
+        std::string name;
+        ASSERT_EQ(source.LookupNameByIndex(object.index, &name), kOk);
+        EXPECT_EQ(name, object.name) << object.index;
+        for (const procfs::CounterDef& counter : object.counters) {
+            ASSERT_EQ(source.LookupNameByIndex(counter.index, &name), kOk);
+            EXPECT_EQ(name, counter.name) << counter.index;
+        }
+    }
+    std::string name = "untouched";
+    EXPECT_EQ(source.LookupNameByIndex(999'999, &name), kNotFound);
+    EXPECT_EQ(name, "untouched");
+}
+
+struct HostileRow {
+    const char* name;
+    std::string path;
+    Status expected;
+};
+
+void PrintTo(const HostileRow& row, std::ostream* out) { *out << row.name; }
+
+class HostilePaths : public ServerFixture, public ::testing::WithParamInterface<HostileRow> {};
+
+TEST_P(HostilePaths, GiveACounterThatAlwaysFails) {
+    const HostileRow& row = GetParam();
+    CounterHandle counter = 0;
+    machine.Load("t0");
+    EXPECT_EQ(machine.source->AddCounter(query, row.path, &counter), row.expected);
+    ASSERT_NE(counter, 0u);
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
+    EXPECT_EQ(Read(*machine.source, counter), std::make_pair(row.expected, kUntouched));
+    EXPECT_EQ(machine.source->RemoveCounter(counter), kOk);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, HostilePaths,
+    ::testing::Values(
+        HostileRow{"Empty", "", kBadPath},
+        HostileRow{"NoLeadingBackslash", "Memory\\% Committed Bytes In Use", kBadPath},
+        HostileRow{"ObjectOnly", "\\Memory", kBadPath}, HostileRow{"EmptyCounter", "\\Memory\\", kBadPath},
+        HostileRow{"EmptyObject", "\\\\\\Memory\\Free MBytes", kBadPath},
+        HostileRow{"MachineOnly", "\\\\localhost", kBadPath},
+        HostileRow{"UnclosedInstance", "\\Processor(0\\% Processor Time", kBadPath},
+        HostileRow{"UnopenedInstance", "\\Processor0)\\% Processor Time", kBadPath},
+        HostileRow{"NestedParentheses", "\\Processor((0))\\% Processor Time", kBadPath},
+        HostileRow{"BackslashInInstance", "\\LogicalDisk(a\\b)\\% Free Space", kBadPath},
+        HostileRow{"TextAfterInstance", "\\Processor(0)x\\% Processor Time", kBadPath},
+        HostileRow{"ParenthesisInCounter", "\\Memory\\Free (MBytes", kBadPath},
+        HostileRow{"ControlCharacter", "\\Memory\\Free\nMBytes", kBadPath},
+        HostileRow{"NotUtf8", "\\Memory\\Free MBytes\xFF", kBadPath},
+        HostileRow{"OverlongUtf8", "\\Memory\\Free \xC0\xAF", kBadPath},
+        HostileRow{"VeryLong", "\\Memory\\" + std::string(5000, 'x'), kBadPath},
+        HostileRow{"VeryLongInstance", "\\Processor(" + std::string(5000, '0') + ")\\% Processor Time", kBadPath},
+        HostileRow{"UnknownObject", "\\Nothing\\Free MBytes", kNoObject},
+        HostileRow{"UnknownCounter", "\\Memory\\Nothing", kNoCounter},
+        HostileRow{"UnknownInstance", "\\Processor(99)\\% Processor Time", kNoInstance},
+        HostileRow{"MissingInstance", "\\Processor\\% Processor Time", kNoInstance},
+        HostileRow{"InstanceOfSingleObject", "\\Memory(0)\\Free MBytes", kNoInstance},
+        HostileRow{"ProcessWithoutNumber", "\\Process(systemd)\\Thread Count", kNoInstance},
+        HostileRow{"InstanceCaseMatters", "\\Network Interface(ENP3S0)\\Bytes Total/sec", kNoInstance},
+        HostileRow{"OtherMachine", "\\\\elsewhere.invalid\\Memory\\Free MBytes", kNoMachine}),
+    [](const ::testing::TestParamInfo<HostileRow>& row) { return std::string(row.param.name); });
+
+TEST_F(ServerFixture, HandlesThatAreGoneAreRefused) {
+    CounterHandle counter = 0;
+    EXPECT_EQ(machine.source->AddCounter(query + 1000, "\\Memory\\Free MBytes", &counter), kInvalidHandle);
+    EXPECT_EQ(counter, 0u);
+    const CounterHandle removed = Add("\\Memory\\Free MBytes");
+    const CounterHandle kept = Add("\\Memory\\Total MBytes");
+    ASSERT_EQ(machine.source->RemoveCounter(removed), kOk);
+    EXPECT_EQ(machine.source->RemoveCounter(removed), kInvalidHandle);
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    EXPECT_EQ(Read(*machine.source, removed).first, kInvalidHandle);
+    EXPECT_EQ(Read(*machine.source, kept), std::make_pair(kOk, 16'000'000.0 / 1024));
+    ASSERT_EQ(machine.source->CloseQuery(query), kOk);
+    EXPECT_EQ(Read(*machine.source, kept).first, kInvalidHandle);
+    EXPECT_EQ(machine.source->CollectQuery(query), kInvalidHandle);
+    EXPECT_EQ(machine.source->CloseQuery(query), kInvalidHandle);
+}
+
+TEST_F(ServerFixture, QueriesKeepTheirOwnSamples) {
+    QueryHandle other = 0;
+    ASSERT_EQ(machine.source->OpenQuery(&other), kOk);
+    ASSERT_NE(other, query);
+    const CounterHandle mine = Add("\\Processor(0)\\% Processor Time");
+    CounterHandle theirs = 0;
+    machine.source->AddCounter(other, "\\Processor(0)\\% Processor Time", &theirs);
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    ASSERT_EQ(machine.CollectAt(other, "t1"), kOk);
+    ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
+    EXPECT_EQ(Read(*machine.source, mine), std::make_pair(kOk, 80.0));
+    EXPECT_EQ(Read(*machine.source, theirs).first, kNoData);
+}
+
+// This machine, as captured: one disk, no swap, an interface whose speed is -1.
+class VmFixture : public ::testing::Test {
+protected:
+    VmFixture() : machine("vm") {
+        machine.spaces = {{"/", FileSystemSpace{4096, 1000, 310}}};
+        EXPECT_EQ(machine.source->OpenQuery(&query), kOk);
+    }
+    std::pair<Status, double> ReadAfterTwoCollections(const std::string& path) {
+        CounterHandle counter = 0;
+        machine.source->AddCounter(query, path, &counter);
+        EXPECT_EQ(machine.CollectAt(query, "t0"), kOk);
+        EXPECT_EQ(machine.CollectAt(query, "t1"), kOk);
+        return Read(*machine.source, counter);
+    }
+    FixtureMachine machine;
+    QueryHandle query = 0;
+};
+
+TEST_F(VmFixture, ProcessorTime) {
+    // cpu busy 80047 -> 80058, total 1967035 -> 1968685.
+    EXPECT_EQ(ReadAfterTwoCollections("\\Processor(_Total)\\% Processor Time"),
+              std::make_pair(kOk, 100.0 * 11 / 1650));
+}
+
+TEST_F(VmFixture, CommittedBytes) {
+    EXPECT_EQ(ReadAfterTwoCollections("\\Memory\\% Committed Bytes In Use"),
+              std::make_pair(kOk, 100.0 * 124820 / 12340348));
+}
+
+TEST_F(VmFixture, NoSwapIsZeroPerCent) {
+    EXPECT_EQ(ReadAfterTwoCollections("\\Paging File(_Total)\\% Usage"), std::make_pair(kOk, 0.0));
+}
+
+TEST_F(VmFixture, IdleDiskAndNetwork) {
+    EXPECT_EQ(ReadAfterTwoCollections("\\PhysicalDisk(_Total)\\% Disk Time"), std::make_pair(kOk, 0.0));
+    EXPECT_EQ(ReadAfterTwoCollections("\\Network Interface(eth0)\\Bytes Total/sec"), std::make_pair(kOk, 0.0));
+}
+
+TEST_F(VmFixture, SpeedMinusOneIsNoBandwidth) {
+    EXPECT_EQ(ReadAfterTwoCollections("\\Network Interface(eth0)\\Current Bandwidth").first, kInvalidData);
+}
+
+TEST_F(VmFixture, FreeSpaceOfTheOnlyRealFileSystem) {
+    EXPECT_EQ(ReadAfterTwoCollections("\\LogicalDisk(_Total)\\% Free Space"), std::make_pair(kOk, 31.0));
+    machine.Load("t1");
+    std::vector<InstanceInfo> instances;
+    ASSERT_EQ(machine.source->ListInstances("", "LogicalDisk", &instances), kOk);
+    EXPECT_EQ(Names(instances), (std::vector<std::string>{"/", "_Total"}));
+    ASSERT_EQ(machine.source->ListInstances("", "PhysicalDisk", &instances), kOk);
+    EXPECT_EQ(Names(instances), (std::vector<std::string>{"vda", "_Total"}));
+    ASSERT_EQ(machine.source->ListInstances("", "Paging File", &instances), kOk);
+    EXPECT_EQ(Names(instances), (std::vector<std::string>{"_Total"}));
+}
+
+TEST_F(VmFixture, ProcessCounters) {
+    EXPECT_EQ(ReadAfterTwoCollections("\\Process(bash#29181)\\Resident MBytes"), std::make_pair(kOk, 2328.0 / 1024));
+    EXPECT_EQ(ReadAfterTwoCollections("\\Process(bash#29181)\\Open Files"), std::make_pair(kOk, 5.0));
+    EXPECT_EQ(ReadAfterTwoCollections("\\Objects\\Threads"), std::make_pair(kOk, 1.0));
+}
+
+}  // namespace
+}  // namespace vantrel::perf

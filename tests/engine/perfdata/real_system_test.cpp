@@ -1,0 +1,201 @@
+// The Linux source against this machine's own /proc and /sys.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/perfdata/counter_path.h"
+#include "engine/perfdata/linux/linux_counter_source.h"
+
+extern char** environ;
+
+namespace vantrel::perf {
+namespace {
+
+// Long enough for every processor to count some clock ticks (100 a second) between two collections.
+void LetTicksPass() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+
+bool HasRealInstances(LinuxCounterSource& source, const char* object) {
+    std::vector<InstanceInfo> instances;
+    source.ListInstances("", object, &instances);
+    for (const InstanceInfo& instance : instances) {
+        if (instance.name != kTotalInstance) return true;
+    }
+    return false;
+}
+
+struct StandardPath {
+    std::string path;
+    double low, high;
+};
+
+TEST(RealSystem, EveryStandardPathResolvesAndReadsAPlausibleValue) {
+    LinuxCounterSource source;
+    const std::vector<StandardPath> paths = {
+        {"\\Processor(0)\\% Processor Time", 0, 100},
+        {"\\Processor(_Total)\\% Processor Time", 0, 100},
+        {"\\Objects\\Processes", 1, 1e7},
+        {"\\Objects\\Threads", 1, 1e8},
+        {"\\Memory\\% Committed Bytes In Use", 0, 100},
+        {"\\Paging File(_Total)\\% Usage", 0, 100},
+        {"\\Server\\Server Sessions", 0, 1e5},
+        {"\\LogicalDisk(_Total)\\% Free Space", 0, 100},
+        {"\\PhysicalDisk(_Total)\\% Disk Time", 0, 100},
+    };
+    QueryHandle query = 0;
+    ASSERT_EQ(source.OpenQuery(&query), kOk);
+    std::vector<CounterHandle> counters;
+    for (const StandardPath& standard : paths) {
+        CounterHandle counter = 0;
+        EXPECT_EQ(source.AddCounter(query, standard.path, &counter), kOk) << standard.path;
+        counters.push_back(counter);
+    }
+    CounterHandle registry = 0;
+    EXPECT_EQ(source.AddCounter(query, "\\System\\% Registry Quota In Use", &registry), kOk);
+    std::vector<InstanceInfo> interfaces;
+    ASSERT_EQ(source.ListInstances("", "Network Interface", &interfaces), kOk);
+    std::vector<CounterHandle> traffic;
+    for (const InstanceInfo& interface : interfaces) {
+        CounterHandle counter = 0;
+        EXPECT_EQ(source.AddCounter(query, MakeCounterPathText("Network Interface", interface.name, "Bytes Total/sec"),
+                                    &counter),
+                  kOk);
+        traffic.push_back(counter);
+    }
+
+    ASSERT_EQ(source.CollectQuery(query), kOk);
+    LetTicksPass();
+    ASSERT_EQ(source.CollectQuery(query), kOk);
+
+    double value = -1;
+    EXPECT_NE(source.ReadCounterValue(registry, &value), kOk);
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        value = -1;
+        const Status status = source.ReadCounterValue(counters[i], &value);
+        // A machine whose file systems are all virtual (a container) has nothing to total.
+        if (paths[i].path.starts_with("\\LogicalDisk") && !HasRealInstances(source, "LogicalDisk")) continue;
+        if (paths[i].path.starts_with("\\PhysicalDisk") && !HasRealInstances(source, "PhysicalDisk")) continue;
+        ASSERT_EQ(status, kOk) << paths[i].path;
+        EXPECT_GE(value, paths[i].low) << paths[i].path;
+        EXPECT_LE(value, paths[i].high) << paths[i].path;
+    }
+    for (std::size_t i = 0; i < traffic.size(); ++i) {
+        value = -1;
+        EXPECT_EQ(source.ReadCounterValue(traffic[i], &value), kOk) << interfaces[i].name;
+        EXPECT_GE(value, 0) << interfaces[i].name;
+    }
+    EXPECT_EQ(source.CloseQuery(query), kOk);
+}
+
+TEST(RealSystem, StandardObjectsListTheirInstances) {
+    LinuxCounterSource source;
+    std::vector<InstanceInfo> processors;
+    ASSERT_EQ(source.ListInstances("", "Processor", &processors), kOk);
+    ASSERT_GE(processors.size(), 2u);
+    EXPECT_EQ(processors.front().name, "0");
+    EXPECT_EQ(processors.back().name, "_Total");
+    std::vector<InstanceInfo> interfaces;
+    ASSERT_EQ(source.ListInstances("", "Network Interface", &interfaces), kOk);
+    bool loopback = false;
+    for (const InstanceInfo& interface : interfaces) loopback = loopback || (interface.loopback && interface.name == "lo");
+    EXPECT_TRUE(loopback);
+}
+
+std::string OwnInstance() {
+    std::vector<InstanceInfo> processes;
+    LinuxCounterSource source;
+    source.ListInstances("", "Process", &processes);
+    const std::string suffix = "#" + std::to_string(getpid());
+    for (const InstanceInfo& process : processes) {
+        if (process.name.ends_with(suffix)) return process.name;
+    }
+    return {};
+}
+
+TEST(RealSystem, ReadsThisProcess) {
+    const std::string self = OwnInstance();
+    ASSERT_FALSE(self.empty());
+    LinuxCounterSource source;
+    QueryHandle query = 0;
+    ASSERT_EQ(source.OpenQuery(&query), kOk);
+    CounterHandle threads = 0, files = 0, resident = 0;
+    ASSERT_EQ(source.AddCounter(query, MakeCounterPathText("Process", self, "Thread Count"), &threads), kOk);
+    ASSERT_EQ(source.AddCounter(query, MakeCounterPathText("Process", self, "Open Files"), &files), kOk);
+    ASSERT_EQ(source.AddCounter(query, MakeCounterPathText("Process", self, "Resident MBytes"), &resident), kOk);
+    ASSERT_EQ(source.CollectQuery(query), kOk);
+    double value = 0;
+    ASSERT_EQ(source.ReadCounterValue(threads, &value), kOk);
+    EXPECT_GE(value, 1);
+    ASSERT_EQ(source.ReadCounterValue(files, &value), kOk);
+    EXPECT_GE(value, 3);  // standard input, output and error at least
+    ASSERT_EQ(source.ReadCounterValue(resident, &value), kOk);
+    EXPECT_GT(value, 0);
+}
+
+TEST(RealSystem, ProcessThatEndsFailsOnlyItsOwnCounters) {
+    pid_t child = 0;
+    char sleepProgram[] = "sleep";
+    char seconds[] = "30";
+    char* argv[] = {sleepProgram, seconds, nullptr};
+    ASSERT_EQ(posix_spawnp(&child, "sleep", nullptr, nullptr, argv, environ), 0);
+    const std::string instance = "sleep#" + std::to_string(child);
+    LinuxCounterSource source;
+    QueryHandle query = 0;
+    ASSERT_EQ(source.OpenQuery(&query), kOk);
+    CounterHandle childThreads = 0, processes = 0;
+    // Until the child has run exec, it still carries the test's command name.
+    Status added = kNoInstance;
+    for (int attempt = 0; attempt < 200 && added != kOk; ++attempt) {
+        if (childThreads) source.RemoveCounter(childThreads);
+        added = source.AddCounter(query, MakeCounterPathText("Process", instance, "Thread Count"), &childThreads);
+        if (added != kOk) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(added, kOk);
+    ASSERT_EQ(source.AddCounter(query, "\\Objects\\Processes", &processes), kOk);
+    ASSERT_EQ(source.CollectQuery(query), kOk);
+    double value = 0;
+    ASSERT_EQ(source.ReadCounterValue(childThreads, &value), kOk);
+    EXPECT_EQ(value, 1);
+
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_EQ(source.CollectQuery(query), kOk);
+    EXPECT_EQ(source.ReadCounterValue(childThreads, &value), kNoInstance);
+    EXPECT_EQ(source.ReadCounterValue(processes, &value), kOk);
+}
+
+TEST(RealSystem, ThisHostByNameReadsLocally) {
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    LinuxCounterSource source;
+    QueryHandle query = 0;
+    ASSERT_EQ(source.OpenQuery(&query), kOk);
+    CounterHandle counter = 0;
+    ASSERT_EQ(source.AddCounter(query, "\\\\" + std::string(host) + "\\Memory\\% Committed Bytes In Use", &counter),
+              kOk);
+    ASSERT_EQ(source.CollectQuery(query), kOk);
+    double value = -1;
+    EXPECT_EQ(source.ReadCounterValue(counter, &value), kOk);
+    EXPECT_GE(value, 0);
+}
+
+TEST(RealSystem, DefaultSourceCanBeReplacedAndRestored) {
+    CounterSource& real = DefaultCounterSource();
+    LinuxCounterSource replacement;
+    SetDefaultCounterSource(&replacement);
+    EXPECT_EQ(&DefaultCounterSource(), &replacement);
+    SetDefaultCounterSource(nullptr);
+    EXPECT_EQ(&DefaultCounterSource(), &real);
+    std::string name;
+    EXPECT_EQ(real.LookupNameByIndex(238, &name), kOk);
+    EXPECT_EQ(name, "Processor");
+}
+
+}  // namespace
+}  // namespace vantrel::perf
