@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <clocale>
 #include <functional>
 #include <random>
 #include <string>
@@ -66,6 +67,8 @@ protected:
         Log().StartRunSection();
     }
 
+    void ExpectGoldenLogs();
+
     std::string LogFile(const std::string& name) { return ReadFile(dir_ / ("Logs/" + name)); }
     std::string Profile() { return dir_ / "Web.vtrl"; }
 
@@ -75,7 +78,7 @@ protected:
 };
 
 // Two runs in HTML, a rotation at LogFileSize 0, Clean Log twice, then a switch to CSV for two runs.
-TEST_F(LogTest, GoldenHtmlAndCsvLogs) {
+void LogTest::ExpectGoldenLogs() {
     At(22, 0, 0);
     ASSERT_TRUE(Log().SetLogProfile(Profile(), false));
     StartRun();
@@ -123,6 +126,25 @@ TEST_F(LogTest, GoldenHtmlAndCsvLogs) {
     EXPECT_EQ(LogFile("Web-log.csv"), Golden("web.csv"));
     EXPECT_FALSE(Exists(dir_ / "Logs/Web-log-bkup.csv"));
     EXPECT_EQ(Log().GetLogPath(), dir_ / "Logs/Web-log.csv");
+}
+
+TEST_F(LogTest, GoldenHtmlAndCsvLogs) { ExpectGoldenLogs(); }
+
+// Qt sets the process locale from the environment; the log's numbers and names must not follow it.
+TEST_F(LogTest, GoldenLogsUnderCommaDecimalLocale) {
+    const char* found = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
+        if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',') {
+            found = name;
+            break;
+        }
+    }
+    if (!found) {
+        std::setlocale(LC_ALL, "C");
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    ExpectGoldenLogs();
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(LogTest, LogFolderIsCreatedWithMode0755) {
