@@ -221,7 +221,9 @@ void CCountersDlg::BuildControls() {
     connect(inverseBox_, &QCheckBox::clicked, this, [this] { EnableApply(); });
 }
 
-void CCountersDlg::EnableApply() { applyButton_->setEnabled(true); }
+void CCountersDlg::EnableApply() {
+    applyButton_->setEnabled(true);
+}
 
 void CCountersDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

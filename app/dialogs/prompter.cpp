@@ -102,8 +102,10 @@ Prompter& CurrentPrompter() {
     return g_prompter ? *g_prompter : desktop;
 }
 
-void SetPrompter(Prompter* prompter) {
+Prompter* SetPrompter(Prompter* prompter) {
+    Prompter* previous = g_prompter;
     g_prompter = prompter;
+    return previous;
 }
 
 void ShowMessage(QWidget* parent, const QString& text, PromptIcon icon) {

@@ -48,8 +48,8 @@ public:
 
 // The prompter the dialogs use: the desktop one unless a test installed another.
 Prompter& CurrentPrompter();
-// Installs a prompter (not owned); null restores the desktop one.
-void SetPrompter(Prompter* prompter);
+// Installs a prompter (not owned); null restores the desktop one. Returns the one installed before.
+Prompter* SetPrompter(Prompter* prompter);
 
 // A message box with OK: the common case.
 void ShowMessage(QWidget* parent, const QString& text, PromptIcon icon = PromptIcon::Warning);

@@ -1,0 +1,140 @@
+#include "dialog_test_support.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "engine/collector.h"
+
+namespace vantrel::app::test {
+
+TestEnvironment::TestEnvironment() {
+    if (!dir_.isValid()) qFatal("no temporary folder");
+    auto set = [this](const char* name, const char* file) {
+        ::setenv(name, dir_.filePath(QString::fromLatin1(file)).toLocal8Bit().constData(), 1);
+    };
+    set("VANTREL_USER_REGISTRY", "user-registry.ini");
+    set("VANTREL_SYSTEM_REGISTRY", "system-registry.ini");
+    set("XDG_CONFIG_HOME", "config");
+    set("XDG_DATA_HOME", "data");
+    set("XDG_STATE_HOME", "state");
+    set("XDG_CACHE_HOME", "cache");
+    fallback_ = std::make_unique<AnsweringPrompter>();
+    fallback_->onAsk = [](const PromptRequest& request) {
+        qWarning("unexpected message box: %s", qPrintable(request.text));
+    };
+}
+
+TestEnvironment::~TestEnvironment() = default;
+
+TestHost::TestHost() {
+    monitor.InitDiagram();
+}
+
+TestHost::~TestHost() {
+    monitor.StopCollector();
+}
+
+bool TestHost::StartMonitoring() {
+    ++starts;
+    monitor.SetStatusText("Loading...");
+    monitor.ApplyAppearance();
+    if (!monitor.StartCollector(nullptr, false)) return false;
+    // A bounded wait for the thread's first step (BeginRun), not a guess at how long it takes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (awaitRun && !monitor.IsRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+}
+
+void TestHost::SetAxes(const std::vector<std::pair<std::string, std::string>>& axes) {
+    monitor.StopCollector();
+    monitor.RemoveAllAxes();
+    for (const auto& [label, path] : axes) monitor.AddCounterAxis(label, false, 0, 100, 80, 1, path);
+}
+
+std::vector<std::string> TestHost::AxisNames() const {
+    std::vector<std::string> names;
+    for (int i = 0; i < monitor.GetAxisCount(); ++i) {
+        std::string name;
+        monitor.GetAxisName(i, &name);
+        names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> TestHost::AxisPaths() const {
+    std::vector<std::string> paths;
+    for (int i = 0; i < monitor.GetAxisCount(); ++i) {
+        std::string path;
+        monitor.GetCounterPath(i, &path);
+        paths.push_back(path);
+    }
+    return paths;
+}
+
+PromptAnswer AnsweringPrompter::Ask(QWidget*, const PromptRequest& request) {
+    asked.push_back(request);
+    texts << request.text;
+    if (onAsk) onAsk(request);
+    if (answers.empty()) return PromptAnswer::Ok;
+    const PromptAnswer answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
+QString AnsweringPrompter::ChooseOpenFile(QWidget*, const OpenFileRequest& request) {
+    fileRequests.push_back(request);
+    return chosenFile;
+}
+
+ModalWatch WhenModal(std::function<void(QWidget* dialog)> action) {
+    // Poll from the event loop until the dialog is up; exec() may not have been entered yet.
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(0);
+    QTimer* t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, action] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) return;
+        t->stop();
+        action(modal);
+    });
+    t->start();
+    return timer;
+}
+
+struct StuckCollector::Gate {
+    std::mutex lock;
+    std::condition_variable open;
+    bool released = false;
+};
+
+StuckCollector::StuckCollector() : gate_(std::make_shared<Gate>()) {
+    Collector::SetThreadLauncher([gate = gate_](std::function<void()> body, std::thread* thread) {
+        *thread = std::thread([gate, body = std::move(body)] {
+            {
+                std::unique_lock<std::mutex> hold(gate->lock);
+                gate->open.wait(hold, [&] { return gate->released; });
+            }
+            body();
+        });
+        return true;
+    });
+}
+
+StuckCollector::~StuckCollector() {
+    Release();
+    Collector::SetThreadLauncher({});
+}
+
+void StuckCollector::Release() {
+    std::lock_guard<std::mutex> hold(gate_->lock);
+    gate_->released = true;
+    gate_->open.notify_all();
+}
+
+}  // namespace vantrel::app::test
