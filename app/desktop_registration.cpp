@@ -12,11 +12,16 @@
 #include "platform/paths.h"
 #include "platform/process.h"
 
+// Resources of a static library must be registered by hand, outside any namespace.
+static void InitDesktopResources() { Q_INIT_RESOURCE(app_resources); }
+
 namespace vantrel::app {
 
 namespace {
 
 QByteArray ResourceText(const char* name) {
+    static const bool initialised = (InitDesktopResources(), true);
+    (void)initialised;
     QFile file(QStringLiteral(":/data/") + QLatin1String(name));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 #include <QThread>
+#include <chrono>
+#include <thread>
 
 #include "app/command_ids.h"
 #include "app/main_frame.h"
@@ -39,7 +41,11 @@ CVantrelDoc::CVantrelDoc(CVantrelApp& app) : app_(app), monitor_(std::make_uniqu
 
 CVantrelDoc::~CVantrelDoc() {
     bool stopped = false;
-    for (int i = 0; i < kStopAttempts && !stopped; ++i) stopped = monitor_->StopCollector();
+    for (int i = 0; i < kStopAttempts && !stopped; ++i) {
+        // A stop is refused while the thread has not begun yet; that passes within moments.
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        stopped = monitor_->StopCollector();
+    }
     monitor_->SetNotifier(nullptr);
     // A collector stuck in a system call still uses the Monitor; it must outlive the thread, and the
     // process is ending anyway.

@@ -1,0 +1,328 @@
+// The parts of the desktop program that need no window: the recent-file list and the new-profile
+// names over the real settings store, the help contexts and launcher, the desktop registration and
+// the hand-over of a second start.
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QSignalSpy>
+#include <QTest>
+#include <future>
+#include <memory>
+
+#include "app/desktop_registration.h"
+#include "app/help_launcher.h"
+#include "app/profile_names.h"
+#include "app/recent_file_list.h"
+#include "app/single_instance.h"
+#include "app_fakes.h"
+#include "platform/settings_store.h"
+
+using namespace vantrel;
+using namespace vantrel::app;
+using namespace vantrel::app::testing;
+
+namespace {
+
+QString StoredValue(const char* keyPath, const char* name) {
+    platform::SettingsKey key;
+    if (platform::SettingsKey::Open(platform::Root::CurrentUser, keyPath, &key) != platform::kStoreOk) return "<no key>";
+    std::string value;
+    if (key.QueryValue(name, &value) != platform::kStoreOk) return "<no value>";
+    return QString::fromStdString(value);
+}
+
+void StoreValue(const char* keyPath, const char* name, const char* value) {
+    platform::SettingsKey key;
+    QCOMPARE(platform::SettingsKey::Create(platform::Root::CurrentUser, keyPath, &key), platform::kStoreOk);
+    QCOMPARE(key.SetValue(name, value), platform::kStoreOk);
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+}  // namespace
+
+class AppPartsTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { home_ = std::make_unique<TemporaryHome>(); }
+    void cleanup() { home_.reset(); }
+
+    void recentListKeepsFourMostRecentFirst();
+    void recentListMovesReopenedEntryToTop();
+    void recentListStoresAndDeletesUnusedSlots();
+    void recentListSkipsEmptyAndDuplicateValues();
+    void readRecentProfileDistinguishesMissingFromEmpty();
+
+    void newProfileNameCounts_data();
+    void newProfileNameCounts();
+    void newProfileNamesFollowOneAnother();
+
+    void helpTopicForContext_data();
+    void helpTopicForContext();
+    void helpOpensPageAtAnchor();
+    void helpReportsMissingPage();
+    void helpReportsPageTheDesktopCannotOpen();
+    void helpPagesExistWithTheirAnchors_data();
+    void helpPagesExistWithTheirAnchors();
+
+    void execArgumentQuoting_data();
+    void execArgumentQuoting();
+    void registrationWritesEntryTypeAndIcon();
+    void registrationRewritesNothingUnchanged();
+
+    void secondStartHandsPathToRunningOne();
+    void handOverWithoutRunningInstanceFails();
+    void staleSocketIsReplaced();
+
+private:
+    std::unique_ptr<TemporaryHome> home_;
+};
+
+void AppPartsTest::recentListKeepsFourMostRecentFirst() {
+    RecentFileList list;
+    for (const char* path : {"/p/1.vtrl", "/p/2.vtrl", "/p/3.vtrl", "/p/4.vtrl", "/p/5.vtrl"}) list.Add(path);
+    const std::vector<std::string> expected{"/p/5.vtrl", "/p/4.vtrl", "/p/3.vtrl", "/p/2.vtrl"};
+    QCOMPARE(list.Entries(), expected);
+}
+
+void AppPartsTest::recentListMovesReopenedEntryToTop() {
+    RecentFileList list;
+    list.Add("/p/a.vtrl");
+    list.Add("/p/b.vtrl");
+    list.Add("/p/c.vtrl");
+    list.Add("/p/a.vtrl");
+    const std::vector<std::string> expected{"/p/a.vtrl", "/p/c.vtrl", "/p/b.vtrl"};
+    QCOMPARE(list.Entries(), expected);
+    // Paths differing only in case are different files here.
+    list.Add("/p/A.vtrl");
+    QCOMPARE(list.Entries().size(), size_t(4));
+}
+
+void AppPartsTest::recentListStoresAndDeletesUnusedSlots() {
+    RecentFileList list;
+    list.Add("/p/x.vtrl");
+    list.Add("/p/y.vtrl");
+    list.Add("/p/z.vtrl");
+    QVERIFY(list.Store());
+    QCOMPARE(StoredValue(kRecentFileKey, "File1"), QString("/p/z.vtrl"));
+    QCOMPARE(StoredValue(kRecentFileKey, "File3"), QString("/p/x.vtrl"));
+    list.Remove(0);
+    list.Remove(0);
+    QVERIFY(list.Store());
+    QCOMPARE(StoredValue(kRecentFileKey, "File1"), QString("/p/x.vtrl"));
+    QCOMPARE(StoredValue(kRecentFileKey, "File2"), QString("<no value>"));
+    QCOMPARE(StoredValue(kRecentFileKey, "File3"), QString("<no value>"));
+    RecentFileList reloaded;
+    reloaded.Load();
+    QCOMPARE(reloaded.Entries(), std::vector<std::string>{"/p/x.vtrl"});
+}
+
+void AppPartsTest::recentListSkipsEmptyAndDuplicateValues() {
+    StoreValue(kRecentFileKey, "File1", "/p/one.vtrl");
+    StoreValue(kRecentFileKey, "File2", "");
+    StoreValue(kRecentFileKey, "File3", "/p/one.vtrl");
+    StoreValue(kRecentFileKey, "File4", "/p/four.vtrl");
+    RecentFileList list;
+    list.Load();
+    const std::vector<std::string> expected{"/p/one.vtrl", "/p/four.vtrl"};
+    QCOMPARE(list.Entries(), expected);
+}
+
+void AppPartsTest::readRecentProfileDistinguishesMissingFromEmpty() {
+    QVERIFY(!ReadRecentProfile().has_value());
+    StoreValue(kRecentFileKey, "File2", "/p/second.vtrl");
+    QVERIFY(!ReadRecentProfile().has_value());
+    StoreValue(kRecentFileKey, "File1", "");
+    QCOMPARE(ReadRecentProfile(), std::optional<std::string>(""));
+    StoreValue(kRecentFileKey, "File1", "/p/first.vtrl");
+    QCOMPARE(ReadRecentProfile(), std::optional<std::string>("/p/first.vtrl"));
+}
+
+void AppPartsTest::newProfileNameCounts_data() {
+    QTest::addColumn<QString>("stored");  // "<none>": no value
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("next");
+    QTest::newRow("no counter yet") << "<none>" << "MyProfile.vtrl" << "1";
+    QTest::newRow("zero") << "0" << "MyProfile.vtrl" << "1";
+    QTest::newRow("one") << "1" << "MyProfile2.vtrl" << "2";
+    QTest::newRow("seven") << "7" << "MyProfile8.vtrl" << "8";
+    QTest::newRow("not a number") << "many" << "MyProfile.vtrl" << "1";
+    QTest::newRow("digits then text") << "3rd" << "MyProfile4.vtrl" << "4";
+    QTest::newRow("negative") << "-5" << "MyProfile.vtrl" << "1";
+    QTest::newRow("longer than the buffer") << QString(40, '9') << "MyProfile.vtrl" << "1";
+}
+
+void AppPartsTest::newProfileNameCounts() {
+    QFETCH(QString, stored);
+    QFETCH(QString, name);
+    QFETCH(QString, next);
+    if (stored != "<none>") StoreValue(kSettingsKey, kNewFileNumValue, stored.toUtf8().constData());
+    QCOMPARE(QString::fromStdString(NewProfileName("/folder/")), "/folder/" + name);
+    QCOMPARE(StoredValue(kSettingsKey, kNewFileNumValue), next);
+}
+
+void AppPartsTest::newProfileNamesFollowOneAnother() {
+    const std::string folder = NewProfileFolder();
+    QCOMPARE(QString::fromStdString(folder), home_->ProfileFolder());
+    QVERIFY(QFileInfo(home_->ProfileFolder()).isDir());
+    QCOMPARE(QString::fromStdString(NewProfileName(folder)), home_->ProfileFolder() + "MyProfile.vtrl");
+    QCOMPARE(QString::fromStdString(NewProfileName(folder)), home_->ProfileFolder() + "MyProfile2.vtrl");
+    QCOMPARE(QString::fromStdString(NewProfileName(folder)), home_->ProfileFolder() + "MyProfile3.vtrl");
+}
+
+void AppPartsTest::helpTopicForContext_data() {
+    QTest::addColumn<uint>("context");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("anchor");
+    QTest::newRow("wizard") << uint(0x20000 + 106) << "useit.html" << "#new";
+    QTest::newRow("counters dialog") << uint(0x20000 + 130) << "useit.html" << "#modify";
+    QTest::newRow("remote host dialog") << uint(0x20000 + 132) << "useit.html" << "#remote";
+    QTest::newRow("preferences") << uint(0x20000 + 133) << "useit.html" << "#options";
+    QTest::newRow("log settings") << uint(0x20000 + 146) << "log.html" << "#config";
+    QTest::newRow("log settings as message") << uint(0x30000 + 146) << "log.html" << "#config";
+    QTest::newRow("failed connection") << uint(0x20000 + 200) << "troubles.html" << "#confail";
+    QTest::newRow("main window contents") << uint(0x20000 + 128) << "help.html" << "";
+    QTest::newRow("exactly the message base") << uint(0x30000) << "help.html" << "";
+    QTest::newRow("below the dialog base") << uint(0x1000) << "help.html" << "";
+    QTest::newRow("zero") << uint(0) << "help.html" << "";
+    QTest::newRow("unknown message") << uint(0x30000 + 61214) << "help.html" << "";
+}
+
+void AppPartsTest::helpTopicForContext() {
+    QFETCH(uint, context);
+    QFETCH(QString, file);
+    QFETCH(QString, anchor);
+    const HelpTopic topic = HelpTopicFor(context);
+    QCOMPARE(QString(topic.file), file);
+    QCOMPARE(QString(topic.anchor), anchor);
+}
+
+void AppPartsTest::helpOpensPageAtAnchor() {
+    QDir().mkpath(home_->Path("help"));
+    QFile page(home_->Path("help/useit.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    FakeInteraction interaction;
+    HelpLauncher launcher(interaction, home_->Path("help"));
+    QVERIFY(launcher.WinHelp(0x20000 + 130));
+    QCOMPARE(interaction.urls.size(), size_t(1));
+    QCOMPARE(interaction.urls[0].toLocalFile(), home_->Path("help/useit.html"));
+    QCOMPARE(interaction.urls[0].fragment(), QString("modify"));
+    QVERIFY(interaction.messages.empty());
+}
+
+void AppPartsTest::helpReportsMissingPage() {
+    FakeInteraction interaction;
+    HelpLauncher launcher(interaction, home_->Path("nohelp/"));
+    QVERIFY(!launcher.WinHelp(0x20000 + 146));
+    QVERIFY(interaction.urls.empty());
+    QCOMPARE(interaction.messages, std::vector<QString>{"Cannot read file: " + home_->Path("nohelp/log.html")});
+}
+
+void AppPartsTest::helpReportsPageTheDesktopCannotOpen() {
+    QDir().mkpath(home_->Path("help"));
+    QFile page(home_->Path("help/log.html"));
+    QVERIFY(page.open(QIODevice::WriteOnly));
+    page.close();
+    FakeInteraction interaction;
+    interaction.openUrlResult = false;
+    HelpLauncher launcher(interaction, home_->Path("help"));
+    QVERIFY(!launcher.WinHelp(0x30000 + 146));
+    QCOMPARE(interaction.messages.size(), size_t(1));
+    QVERIFY(interaction.messages[0].startsWith("Cannot read file: file://"));
+    QVERIFY(interaction.messages[0].endsWith("/help/log.html#config"));
+}
+
+void AppPartsTest::helpPagesExistWithTheirAnchors_data() {
+    QTest::addColumn<uint>("context");
+    for (uint n : {106u, 128u, 130u, 132u, 133u, 146u, 200u}) QTest::addRow("topic %u", n) << (0x20000 + n);
+}
+
+void AppPartsTest::helpPagesExistWithTheirAnchors() {
+    QFETCH(uint, context);
+    const HelpTopic topic = HelpTopicFor(context);
+    const QByteArray page = FileBytes(QStringLiteral(VANTREL_SOURCE_DIR "/help/") + topic.file);
+    QVERIFY2(!page.isEmpty(), topic.file);
+    if (topic.anchor[0] == '#') {
+        const QByteArray id = QByteArray("id=\"") + (topic.anchor + 1) + '"';
+        QVERIFY2(page.contains(id), id.constData());
+    }
+}
+
+void AppPartsTest::execArgumentQuoting_data() {
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("quoted");
+    QTest::newRow("plain path") << "/usr/bin/Vantrel" << "/usr/bin/Vantrel";
+    QTest::newRow("space") << "/opt/my apps/Vantrel" << "\"/opt/my apps/Vantrel\"";
+    QTest::newRow("dollar") << "/opt/$x/Vantrel" << "\"/opt/\\\\$x/Vantrel\"";
+    QTest::newRow("double quote") << "/opt/a\"b/Vantrel" << "\"/opt/a\\\\\"b/Vantrel\"";
+    QTest::newRow("backslash") << "/opt/a\\b/Vantrel" << "\"/opt/a\\\\\\\\b/Vantrel\"";
+    QTest::newRow("percent") << "/opt/100%/Vantrel" << "/opt/100%%/Vantrel";
+    QTest::newRow("semicolon") << "/opt/a;b/Vantrel" << "\"/opt/a;b/Vantrel\"";
+}
+
+void AppPartsTest::execArgumentQuoting() {
+    QFETCH(QString, argument);
+    QFETCH(QString, quoted);
+    QCOMPARE(QString::fromStdString(QuoteExecArgument(argument.toStdString())), quoted);
+}
+
+void AppPartsTest::registrationWritesEntryTypeAndIcon() {
+    const QString data = home_->Path("share");
+    const RegistrationResult result = RegisterProfileType(data.toStdString(), "/opt/my apps/Vantrel");
+    QVERIFY(result.ok);
+    QVERIFY(result.changed);
+    const QByteArray entry = FileBytes(data + "/applications/vantrel.desktop");
+    QVERIFY(entry.startsWith("[Desktop Entry]\n"));
+    QVERIFY(entry.contains("\nExec=\"/opt/my apps/Vantrel\" %f\n"));
+    QVERIFY(entry.contains("\nMimeType=application/x-vantrel-profile;\n"));
+    const QByteArray type = FileBytes(data + "/mime/packages/vantrel-profile.xml");
+    QVERIFY(type.contains("type=\"application/x-vantrel-profile\""));
+    QVERIFY(type.contains("<glob pattern=\"*.vtrl\"/>"));
+    QVERIFY(QFileInfo::exists(data + "/icons/hicolor/scalable/apps/vantrel.svg"));
+    // The installed files are the same as the registered ones, apart from the program's path.
+    QCOMPARE(type, FileBytes(VANTREL_SOURCE_DIR "/data/vantrel-profile.xml"));
+    for (const std::string& tool : result.toolsRun) QVERIFY(FindInPath(tool));
+}
+
+void AppPartsTest::registrationRewritesNothingUnchanged() {
+    const std::string data = home_->Path("share").toStdString();
+    QVERIFY(RegisterProfileType(data, "/usr/bin/Vantrel").changed);
+    const RegistrationResult again = RegisterProfileType(data, "/usr/bin/Vantrel");
+    QVERIFY(again.ok);
+    QVERIFY(!again.changed);
+    QVERIFY(again.toolsRun.empty());
+    QVERIFY(RegisterProfileType(data, "/usr/local/bin/Vantrel").changed);
+}
+
+void AppPartsTest::secondStartHandsPathToRunningOne() {
+    const QString socket = home_->Path("runtime/test.socket");
+    InstanceChannel running(socket);
+    QVERIFY(running.Listen());
+    QSignalSpy requests(&running, &InstanceChannel::OpenRequested);
+    // The second start blocks on its socket; the running one answers from its event loop.
+    auto second = std::async(std::launch::async, [&] { return InstanceChannel::HandOver(socket, "/p/with space é.vtrl"); });
+    QTRY_COMPARE(requests.count(), 1);
+    QCOMPARE(requests.at(0).at(0).toString(), QString("/p/with space é.vtrl"));
+    while (second.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) QCoreApplication::processEvents();
+    QVERIFY(second.get());
+}
+
+void AppPartsTest::handOverWithoutRunningInstanceFails() {
+    QVERIFY(!InstanceChannel::HandOver(home_->Path("runtime/nobody.socket"), "/p/x.vtrl", 200));
+}
+
+void AppPartsTest::staleSocketIsReplaced() {
+    const QString socket = home_->Path("runtime/stale.socket");
+    QFile stale(socket);
+    QVERIFY(stale.open(QIODevice::WriteOnly));
+    stale.close();
+    InstanceChannel channel(socket);
+    QVERIFY(channel.Listen());
+}
+
+QTEST_MAIN(AppPartsTest)
+#include "app_parts_test.moc"

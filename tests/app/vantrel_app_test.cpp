@@ -1,0 +1,525 @@
+// The desktop program end to end on the offscreen platform: start-up, the document steps, the frame's
+// caption, menus and check marks, and the view. Everything that would wait for the user is answered
+// by the fakes; the Monitor, its collector, the profile files and the settings store are real.
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <memory>
+#include <thread>
+
+#include "app/command_ids.h"
+#include "app/main_frame.h"
+#include "app/menus.h"
+#include "app/recent_file_list.h"
+#include "app/vantrel_app.h"
+#include "app/vantrel_doc.h"
+#include "app/vantrel_view.h"
+#include "app_fakes.h"
+#include "engine/host.h"
+#include "engine/monitor.h"
+#include "platform/settings_store.h"
+
+using namespace vantrel;
+using namespace vantrel::app;
+using namespace vantrel::app::testing;
+using Answer = Interaction::Answer;
+using Dialog = DialogRunner::Dialog;
+
+namespace {
+
+// A program under test: fakes for the user, a real document, frame and view.
+struct Program {
+    Program() : dialogs(interaction.events), app(interaction, dialogs, {help, false}) {}
+    bool Start(const QString& profile = {}) {
+        const bool ok = app.InitInstance(profile);
+        if (ok) interaction.events.push_back("shown");
+        return ok;
+    }
+    // A stop is refused until the collector thread has begun (the program's user is never that
+    // fast), so steps that replace the profile wait for it first.
+    void WaitUntilCollecting() { QTRY_VERIFY(Mon().IsRunning()); }
+    CVantrelDoc& Doc() { return *app.Document(); }
+    CMainFrame& Frame() { return *app.Frame(); }
+    Monitor& Mon() { return Doc().GetMonitor(); }
+
+    QString help;
+    FakeInteraction interaction;
+    FakeDialogs dialogs;
+    CVantrelApp app;
+};
+
+void SetRecentProfile(const QString& path) {
+    platform::SettingsKey key;
+    QCOMPARE(platform::SettingsKey::Create(platform::Root::CurrentUser, kRecentFileKey, &key), platform::kStoreOk);
+    QCOMPARE(key.SetValue("File1", path.toStdString()), platform::kStoreOk);
+}
+
+// A profile file made by a monitor of its own, with the given settings changed.
+QString WriteProfile(const QString& path, const std::function<void(MonitorSettings&)>& change = {}) {
+    Monitor monitor(false);
+    monitor.InitDiagram();
+    MonitorSettings s = monitor.GetMonitorSettings();
+    if (change) change(s);
+    monitor.SetMonitorSettings(s);
+    if (!monitor.Save(path.toStdString())) qWarning("cannot write %s", qPrintable(path));
+    return path;
+}
+
+MonitorSettings ReadProfileSettings(const QString& path) {
+    Monitor monitor(false);
+    monitor.InitDiagram();
+    monitor.ResetSettings();
+    if (!monitor.Load(path.toStdString())) qWarning("cannot read %s", qPrintable(path));
+    return monitor.GetMonitorSettings();
+}
+
+QByteArray FileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QPoint DiagramPoint(CMainFrame& frame) { return frame.View()->geometry().center(); }
+
+bool Checked(QWidget* menu, int id) {
+    QAction* action = FindMenuAction(menu, id);
+    return action && action->isChecked();
+}
+
+}  // namespace
+
+class VantrelAppTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { home_ = std::make_unique<TemporaryHome>(); }
+    void cleanup() { home_.reset(); }
+
+    void startWithoutRecentProfileShowsAboutWindowThenWizard();
+    void startReopensRecentProfileWithoutWizard();
+    void startWithRecentProfileThatFailsMakesNewProfileSilently();
+    void newProfilesAreNumbered();
+    void newProfileLeftEmptyByWizardAsksNothing();
+    void openMissingFileGivesEmptyProfileNamedAfterIt();
+    void openMovesWindowAndAppliesCaptionAndTopBand();
+    void saveUnderSamePathLeavesLog();
+    void saveAsMovesLogToNewName();
+    void saveFailureKeepsProfileModified();
+    void closeSavesWindowRectangleSilently();
+    void colourChangeIsSavedSilently();
+    void colourCommandsOfferShadesForLines_data();
+    void colourCommandsOfferShadesForLines();
+    void intervalChangeAsksSaveQuestion();
+    void frameIsCreatedCentredWithoutCaption();
+    void doubleClickTogglesCaptionAndMenuBarTogether();
+    void contextMenuChecksFollowProfileWhileMenuBarHidden_data();
+    void contextMenuChecksFollowProfileWhileMenuBarHidden();
+    void displayLabelsLeaveModifiedStateAlone_data();
+    void displayLabelsLeaveModifiedStateAlone();
+    void recentFilesAppearInFileMenu();
+    void viewErasesInBackColor();
+    void repaintRequestAfterViewIsGoneDoesNothing();
+    void collectorMessagesReachGuiThread();
+
+private:
+    std::unique_ptr<TemporaryHome> home_;
+};
+
+void VantrelAppTest::startWithoutRecentProfileShowsAboutWindowThenWizard() {
+    Program p;
+    QVERIFY(p.Start());
+    const std::vector<std::string> expected{"about", "wizard", "shown"};
+    QCOMPARE(p.interaction.events, expected);
+    QVERIFY(p.dialogs.wizardParentVisible);
+    QVERIFY(p.app.wizardAtStart);
+    QCOMPARE(p.Doc().GetPathName(), home_->ProfileFolder() + "MyProfile.vtrl");
+    QCOMPARE(p.Frame().windowTitle(), QString("MyProfile - Vantrel"));
+    QVERIFY(p.Mon().GetAxisCount() > 0);
+    QVERIFY(p.interaction.messages.empty());
+}
+
+void VantrelAppTest::startReopensRecentProfileWithoutWizard() {
+    const QString path = WriteProfile(home_->Path("Desk.vtrl"), [](MonitorSettings& s) {
+        s.WndLeft = 40;
+        s.WndTop = 50;
+        s.WndRight = 340;
+        s.WndBottom = 290;
+    });
+    SetRecentProfile(path);
+    Program p;
+    QVERIFY(p.Start());
+    const std::vector<std::string> expected{"about", "shown"};
+    QCOMPARE(p.interaction.events, expected);
+    QVERIFY(!p.app.wizardAtStart);
+    QCOMPARE(p.Doc().GetPathName(), path);
+    QCOMPARE(p.Frame().WindowRect(), QRect(40, 50, 300, 240));
+    QCOMPARE(QString::fromStdString(p.app.RecentFiles().Entries().front()), path);
+}
+
+void VantrelAppTest::startWithRecentProfileThatFailsMakesNewProfileSilently() {
+    SetRecentProfile(home_->Path("gone.vtrl"));
+    Program p;
+    QVERIFY(p.Start());
+    QVERIFY(p.interaction.messages.empty());
+    QVERIFY(p.app.wizardAtStart);
+    QCOMPARE(p.Doc().GetPathName(), home_->ProfileFolder() + "MyProfile.vtrl");
+    const std::vector<std::string> expected{"about", "wizard", "shown"};
+    QCOMPARE(p.interaction.events, expected);
+}
+
+void VantrelAppTest::newProfilesAreNumbered() {
+    Program p;
+    QVERIFY(p.Start());
+    QCOMPARE(QFileInfo(p.Doc().GetPathName()).fileName(), QString("MyProfile.vtrl"));
+    p.interaction.answers = {Answer::No, Answer::No};
+    p.WaitUntilCollecting();
+    p.Frame().OnCommand(kIdFileNew);
+    QCOMPARE(QFileInfo(p.Doc().GetPathName()).fileName(), QString("MyProfile2.vtrl"));
+    p.WaitUntilCollecting();
+    p.Frame().OnCommand(kIdFileNew);
+    QCOMPARE(QFileInfo(p.Doc().GetPathName()).fileName(), QString("MyProfile3.vtrl"));
+    QCOMPARE(p.Doc().GetPathName(), home_->ProfileFolder() + "MyProfile3.vtrl");
+    // Each File > New runs the wizard; new profiles stay out of the recent-file list until saved.
+    QCOMPARE(std::count(p.dialogs.runs.begin(), p.dialogs.runs.end(), Dialog::Wizard), 3);
+    QVERIFY(p.app.RecentFiles().Entries().empty());
+}
+
+void VantrelAppTest::newProfileLeftEmptyByWizardAsksNothing() {
+    Program p;
+    QVERIFY(p.Start());
+    p.interaction.answers = {Answer::No};
+    p.dialogs.onRun = [](Dialog dialog, DialogHost& host) {
+        if (dialog == Dialog::Wizard) host.GetMonitor().RemoveAllAxes();
+        return 1;
+    };
+    p.WaitUntilCollecting();
+    p.Frame().OnCommand(kIdFileNew);
+    p.interaction.questions.clear();
+    QVERIFY(p.Frame().close());
+    QVERIFY(p.interaction.questions.empty());
+    // Written silently to its new path.
+    QVERIFY(QFileInfo::exists(home_->ProfileFolder() + "MyProfile2.vtrl"));
+}
+
+void VantrelAppTest::openMissingFileGivesEmptyProfileNamedAfterIt() {
+    Program p;
+    QVERIFY(p.Start());
+    const QString missing = home_->Path("Stale.vtrl");
+    p.interaction.answers = {Answer::No};
+    p.WaitUntilCollecting();
+    QVERIFY(p.app.OpenDocumentFile(missing));
+    QCOMPARE(p.interaction.messages.size(), size_t(1));
+    QCOMPARE(p.interaction.messages[0], "Cannot read file: " + missing);
+    QCOMPARE(p.Mon().GetAxisCount(), 0);
+    QCOMPARE(p.Doc().GetPathName(), missing);
+    QCOMPARE(p.Frame().windowTitle(), QString("Stale - Vantrel"));
+    QCOMPARE(QString::fromStdString(p.app.RecentFiles().Entries().front()), missing);
+    QCOMPARE(p.Mon().GetMonitorSettings(), DefaultMonitorSettings());
+}
+
+void VantrelAppTest::openMovesWindowAndAppliesCaptionAndTopBand() {
+    Program p;
+    QVERIFY(p.Start());
+    QVERIFY(p.Frame().HasCaption());
+    QVERIFY(!p.Frame().IsOnTop());
+    const QString path = WriteProfile(home_->Path("Top.vtrl"), [](MonitorSettings& s) {
+        s.AlwaysOntop = 1;
+        s.Caption = 0;
+        s.WndLeft = 100;
+        s.WndTop = 120;
+        s.WndRight = 400;
+        s.WndBottom = 420;
+    });
+    p.interaction.answers = {Answer::No};
+    p.WaitUntilCollecting();
+    QVERIFY(p.app.OpenDocumentFile(path));
+    QVERIFY(p.Frame().IsOnTop());
+    QVERIFY(!p.Frame().HasCaption());
+    QVERIFY(!p.Frame().HasMenuBar());
+    QCOMPARE(p.Frame().WindowRect(), QRect(100, 120, 300, 300));
+}
+
+void VantrelAppTest::saveUnderSamePathLeavesLog() {
+    const QString path = WriteProfile(home_->Path("Same.vtrl"));
+    Program p;
+    QVERIFY(p.Start(path));
+    // The collector writes rows of its own; without it, any change to the log comes from the save.
+    p.WaitUntilCollecting();
+    QVERIFY(p.Mon().StopCollector());
+    const std::string logBefore = p.Mon().GetLogPath();
+    const QByteArray logBytes = FileBytes(QString::fromStdString(logBefore));
+    p.Frame().OnCommand(kIdFileSave);
+    QCOMPARE(p.Mon().GetLogPath(), logBefore);
+    QCOMPARE(FileBytes(QString::fromStdString(logBefore)), logBytes);
+    QVERIFY(p.interaction.messages.empty());
+}
+
+void VantrelAppTest::saveAsMovesLogToNewName() {
+    const QString path = WriteProfile(home_->Path("Old.vtrl"));
+    Program p;
+    QVERIFY(p.Start(path));
+    const QString oldLog = QString::fromStdString(p.Mon().GetLogPath());
+    QDir().mkpath(home_->Path("elsewhere"));
+    p.interaction.savePath = home_->Path("elsewhere/New.vtrl");
+    p.Frame().OnCommand(kIdFileSaveAs);
+    QCOMPARE(p.Doc().GetPathName(), p.interaction.savePath);
+    QCOMPARE(p.interaction.proposedSavePath, path);
+    QVERIFY(QFileInfo::exists(p.interaction.savePath));
+    const QString newLog = QString::fromStdString(p.Mon().GetLogPath());
+    QVERIFY2(newLog.startsWith(home_->Path("elsewhere/Logs/New")), qPrintable(newLog));
+    QVERIFY(newLog != oldLog);
+    QVERIFY2(QFileInfo::exists(newLog), qPrintable(newLog));
+    // A run section opens the new log; the old files stay where they are.
+    if (QFileInfo::exists(oldLog)) QVERIFY(!FileBytes(oldLog).isEmpty());
+    QVERIFY(!FileBytes(newLog).isEmpty());
+    QCOMPARE(QString::fromStdString(p.app.RecentFiles().Entries().front()), p.interaction.savePath);
+}
+
+void VantrelAppTest::saveFailureKeepsProfileModified() {
+    const QString path = WriteProfile(home_->Path("Keep.vtrl"));
+    Program p;
+    QVERIFY(p.Start(path));
+    MonitorSettings s = p.Mon().GetMonitorSettings();
+    s.Interval = 7;
+    p.Mon().SetMonitorSettings(s);
+    const QString unwritable = home_->Path("no-such-folder/x.vtrl");
+    QVERIFY(!p.app.DoSave(unwritable));
+    QCOMPARE(p.interaction.messages.back(), "Cannot write to file: " + unwritable);
+    QCOMPARE(p.Doc().GetPathName(), path);
+    QVERIFY(p.Mon().IsModified());
+}
+
+void VantrelAppTest::closeSavesWindowRectangleSilently() {
+    const QString path = WriteProfile(home_->Path("Moved.vtrl"));
+    Program p;
+    QVERIFY(p.Start(path));
+    p.Frame().PlaceAt(QRect(33, 44, 250, 200));
+    QVERIFY(p.Frame().close());
+    QVERIFY(p.interaction.questions.empty());
+    const MonitorSettings s = ReadProfileSettings(path);
+    QCOMPARE(s.WndLeft, 33);
+    QCOMPARE(s.WndTop, 44);
+    QCOMPARE(s.WndRight, 283);
+    QCOMPARE(s.WndBottom, 244);
+}
+
+void VantrelAppTest::colourChangeIsSavedSilently() {
+    const QString path = WriteProfile(home_->Path("Colour.vtrl"));
+    Program p;
+    QVERIFY(p.Start(path));
+    p.interaction.color = MakeColor(10, 20, 30);
+    p.Frame().OnCommand(kIdBackColor);
+    QCOMPARE(p.interaction.colorInitial, DefaultMonitorSettings().BackColor);
+    QVERIFY(p.interaction.colorCustom.empty());
+    QVERIFY(!p.Mon().IsModified());
+    QVERIFY(p.Frame().close());
+    QVERIFY(p.interaction.questions.empty());
+    QCOMPARE(ReadProfileSettings(path).BackColor, MakeColor(10, 20, 30));
+}
+
+void VantrelAppTest::colourCommandsOfferShadesForLines_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("firstShade");
+    QTest::addColumn<int>("lastShade");
+    QTest::newRow("maximal line: cyan") << int(kIdMaxColor) << MakeColor(0, 255, 255) << MakeColor(0, 195, 195);
+    QTest::newRow("average line: green") << int(kIdAvgColor) << MakeColor(0, 255, 0) << MakeColor(0, 195, 0);
+    QTest::newRow("current line: yellow") << int(kIdCurColor) << MakeColor(255, 255, 0) << MakeColor(195, 195, 0);
+}
+
+void VantrelAppTest::colourCommandsOfferShadesForLines() {
+    QFETCH(int, command);
+    QFETCH(int, firstShade);
+    QFETCH(int, lastShade);
+    const std::vector<Color> shades = CustomColorsFor(command);
+    QCOMPARE(shades.size(), size_t(16));
+    QCOMPARE(shades.front(), firstShade);
+    QCOMPARE(shades.back(), lastShade);
+}
+
+void VantrelAppTest::intervalChangeAsksSaveQuestion() {
+    const QString path = WriteProfile(home_->Path("Interval.vtrl"));
+    const QByteArray before = FileBytes(path);
+    Program p;
+    QVERIFY(p.Start(path));
+    MonitorSettings s = p.Mon().GetMonitorSettings();
+    s.Interval = 9;
+    p.Mon().SetMonitorSettings(s);
+    p.interaction.answers = {Answer::Cancel, Answer::No};
+    QVERIFY(!p.Frame().close());
+    QCOMPARE(p.interaction.questions.size(), size_t(1));
+    QCOMPARE(p.interaction.questions[0], QString("Save changes to Interval?"));
+    QVERIFY(p.Frame().close());
+    QCOMPARE(p.interaction.questions.size(), size_t(2));
+    QCOMPARE(FileBytes(path), before);
+}
+
+void VantrelAppTest::frameIsCreatedCentredWithoutCaption() {
+    SetPrimaryScreenSize({1024, 768});
+    std::vector<std::string> events;
+    FakeInteraction interaction;
+    FakeDialogs dialogs(events);
+    CVantrelApp app(interaction, dialogs, {});
+    CVantrelDoc doc(app);
+    CMainFrame frame(app, doc);
+    QCOMPARE(frame.geometry(), QRect(256, 192, 512, 384));
+    QVERIFY(!frame.HasCaption());
+    QVERIFY(!frame.HasMenuBar());
+    // The first activation gives it what the profile asks for: a new profile has a caption.
+    frame.ActivateFrame();
+    QVERIFY(frame.HasCaption());
+    QVERIFY(frame.HasMenuBar());
+}
+
+void VantrelAppTest::doubleClickTogglesCaptionAndMenuBarTogether() {
+    Program p;
+    QVERIFY(p.Start());
+    CMainFrame& frame = p.Frame();
+    QVERIFY(frame.HasCaption() && frame.HasMenuBar());
+    const bool modified = p.Mon().IsModified();
+    QTest::mouseDClick(frame.windowHandle(), Qt::LeftButton, {}, DiagramPoint(frame));
+    QVERIFY(!frame.HasCaption());
+    QVERIFY(!frame.HasMenuBar());
+    QCOMPARE(p.Mon().GetMonitorSettings().Caption, 0);
+    QCOMPARE(p.Mon().IsModified(), modified);
+
+    // Changed through the context menu while the menu bar is hidden.
+    p.Frame().OnCommand(kIdShowMax);
+    p.Frame().OnCommand(kIdAlwaysOnTop);
+    QTest::mouseDClick(frame.windowHandle(), Qt::LeftButton, {}, DiagramPoint(frame));
+    QVERIFY(frame.HasCaption());
+    QVERIFY(frame.HasMenuBar());
+    QVERIFY(frame.IsOnTop());
+    QVERIFY(Checked(frame.menuBar(), kIdShowMax));
+    QVERIFY(Checked(frame.menuBar(), kIdAlwaysOnTop));
+    QVERIFY(Checked(frame.menuBar(), kIdCaption));
+}
+
+void VantrelAppTest::contextMenuChecksFollowProfileWhileMenuBarHidden_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("initially");
+    QTest::newRow("always on top") << int(kIdAlwaysOnTop) << false;
+    QTest::newRow("current show") << int(kIdShowCurrent) << true;
+    QTest::newRow("average show") << int(kIdShowAverage) << true;
+    QTest::newRow("maximal show") << int(kIdShowMax) << false;
+    QTest::newRow("current bold") << int(kIdBoldCur) << false;
+    QTest::newRow("average bold") << int(kIdBoldAvg) << true;
+    QTest::newRow("maximal bold") << int(kIdBoldMax) << false;
+    QTest::newRow("bold critical line") << int(kIdBoldCrit) << false;
+    QTest::newRow("names") << int(kIdShowNames) << true;
+    QTest::newRow("values") << int(kIdShowValues) << true;
+    QTest::newRow("numbers") << int(kIdShowNumbers) << false;
+}
+
+void VantrelAppTest::contextMenuChecksFollowProfileWhileMenuBarHidden() {
+    QFETCH(int, command);
+    QFETCH(bool, initially);
+    Program p;
+    QVERIFY(p.Start());
+    p.Frame().OnCommand(kIdCaption);
+    QVERIFY(!p.Frame().HasMenuBar());
+    std::unique_ptr<QMenu> before = p.Frame().CreateContextMenu();
+    QCOMPARE(Checked(before.get(), command), initially);
+    QVERIFY(!Checked(before.get(), kIdCaption));
+    p.Frame().OnCommand(command);
+    std::unique_ptr<QMenu> after = p.Frame().CreateContextMenu();
+    QCOMPARE(Checked(after.get(), command), !initially);
+    QVERIFY(!p.Frame().HasMenuBar());
+}
+
+void VantrelAppTest::displayLabelsLeaveModifiedStateAlone_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<bool>("modified");
+    for (const auto& [name, id] : {std::pair{"names", kIdShowNames}, std::pair{"values", kIdShowValues},
+                                   std::pair{"numbers", kIdShowNumbers}}) {
+        QTest::addRow("%s on an unmodified profile", name) << int(id) << false;
+        QTest::addRow("%s on a modified profile", name) << int(id) << true;
+    }
+}
+
+void VantrelAppTest::displayLabelsLeaveModifiedStateAlone() {
+    QFETCH(int, command);
+    QFETCH(bool, modified);
+    const QString path = WriteProfile(home_->Path("Labels.vtrl"));
+    Program p;
+    QVERIFY(p.Start(path));
+    auto value = [&] {
+        Monitor& m = p.Mon();
+        return command == kIdShowNames ? m.GetShowNames() : command == kIdShowValues ? m.GetShowValues()
+                                                                                      : m.GetShowNumbers();
+    };
+    p.Mon().SetModified(modified);
+    const int before = value();
+    p.Frame().OnCommand(command);
+    QCOMPARE(value(), before ? 0 : 1);
+    QCOMPARE(p.Mon().IsModified(), modified);
+    QCOMPARE(Checked(p.Frame().menuBar(), command), before == 0);
+}
+
+void VantrelAppTest::recentFilesAppearInFileMenu() {
+    const QString a = WriteProfile(home_->Path("A.vtrl"));
+    const QString b = WriteProfile(home_->Path("B.vtrl"));
+    Program p;
+    QVERIFY(p.Start(a));
+    p.WaitUntilCollecting();
+    QVERIFY(p.app.OpenDocumentFile(b));
+    QAction* first = FindMenuAction(p.Frame().menuBar(), kIdFileMru1);
+    QAction* second = FindMenuAction(p.Frame().menuBar(), kIdFileMru1 + 1);
+    QVERIFY(first && second);
+    QCOMPARE(first->text(), QString("&1 B.vtrl"));
+    QCOMPARE(second->text(), QString("&2 A.vtrl"));
+    QVERIFY(!FindMenuAction(p.Frame().menuBar(), kIdFileMru1 + 2));
+    // Chosen from the menu, the entry opens and moves to the top; the store follows.
+    p.WaitUntilCollecting();
+    second->trigger();
+    QCOMPARE(p.Doc().GetPathName(), a);
+    RecentFileList stored;
+    stored.Load();
+    QCOMPARE(QString::fromStdString(stored.Entries().front()), a);
+}
+
+void VantrelAppTest::viewErasesInBackColor() {
+    const QString path = WriteProfile(home_->Path("White.vtrl"), [](MonitorSettings& s) { s.BackColor = 16777215; });
+    Program p;
+    QVERIFY(p.Start(path));
+    p.WaitUntilCollecting();
+    QVERIFY(p.Mon().StopCollector());
+    const QImage image = p.Frame().View()->grab().toImage();
+    QVERIFY(!image.isNull());
+    QCOMPARE(QColor(image.pixel(0, 0)), QColor(Qt::white));
+    QCOMPARE(QColor(image.pixel(image.width() - 1, image.height() - 1)), QColor(Qt::white));
+}
+
+void VantrelAppTest::repaintRequestAfterViewIsGoneDoesNothing() {
+    std::vector<std::string> events;
+    FakeInteraction interaction;
+    FakeDialogs dialogs(events);
+    CVantrelApp app(interaction, dialogs, {});
+    CVantrelDoc doc(app);
+    HostWindowPtr target;
+    {
+        CVantrelView view(doc, nullptr);
+        target = view.RepaintTarget();
+        std::thread collector([&] { target->RequestRepaint(); });
+        collector.join();
+        QCoreApplication::processEvents();
+    }
+    std::thread late([&] { target->RequestRepaint(); });
+    late.join();
+    QCoreApplication::processEvents();
+    QCOMPARE(doc.GetViewWindow(), static_cast<QWidget*>(nullptr));
+}
+
+void VantrelAppTest::collectorMessagesReachGuiThread() {
+    Program p;
+    QVERIFY(p.Start());
+    std::thread collector([&] { p.Mon().Notify(61216, "Cannot create a query for performance data."); });
+    collector.join();
+    // Not shown from the collector thread itself: it waits for the GUI thread's event loop.
+    QVERIFY(p.interaction.messages.empty());
+    QTRY_COMPARE(p.interaction.messages.size(), size_t(1));
+    QCOMPARE(p.interaction.messages[0], QString("Cannot create a query for performance data."));
+}
+
+QTEST_MAIN(VantrelAppTest)
+#include "vantrel_app_test.moc"
