@@ -48,15 +48,6 @@ int TextFlags(TextFormat format) {
     return Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 }
 
-// The cells a text covers in its box. Single lines need no layout: the advance and the alignment
-// give them.
-QRect TextCells(const QFontMetrics& fm, const QRect& box, TextFormat format, const QString& text) {
-    if (format == TextFormat::WordBreakCenter) return fm.boundingRect(box, TextFlags(format), text);
-    const int width = fm.horizontalAdvance(text);
-    const int left = format == TextFormat::Center ? box.left() + (box.width() - width) / 2 : box.left();
-    return QRect(left, box.top(), width, fm.height());
-}
-
 QRect ToQRect(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
 
 }  // namespace
@@ -120,6 +111,7 @@ FontDesc QPainterSurface::SelectFont(const FontDesc& font) {
             customFont_ = ToQFont(font);
             customMetrics_.emplace(customFont_, painter_.device());
             customDesc_ = font;
+            customWidths_.clear();
         }
         painter_.setFont(customFont_);
     } else {
@@ -147,7 +139,16 @@ Size QPainterSurface::MeasureText(const std::string& text, TextFormat format, in
         QRect r = fm.boundingRect(QRect(0, 0, std::max(wrapWidth, 1), 0), TextFlags(format), s);
         return {r.width(), std::max(r.height(), fm.height())};
     }
-    return {fm.horizontalAdvance(s), fm.height()};
+    return {TextWidth(s), fm.height()};
+}
+
+int QPainterSurface::TextWidth(const QString& text) {
+    QHash<QString, int>& widths = usingCustomFont_ ? customWidths_ : defaultWidths_;
+    auto it = widths.constFind(text);
+    if (it != widths.constEnd()) return *it;
+    const int width = Metrics().horizontalAdvance(text);
+    widths.insert(text, width);
+    return width;
 }
 
 void QPainterSurface::DrawText(const std::string& text, const Rect& box, TextFormat format) {
@@ -158,7 +159,16 @@ void QPainterSurface::DrawText(const std::string& text, const Rect& box, TextFor
     // Opaque text: the cells the text covers are filled, not the margins of its box; like the text
     // itself, the fill stays inside the box.
     if (backColor_ != ColorNone) {
-        painter_.fillRect(TextCells(Metrics(), target, format, s).intersected(target), ToQColor(backColor_));
+        // Single lines need no layout to find their cells: the advance and the alignment give them.
+        QRect cells;
+        if (format == TextFormat::WordBreakCenter) {
+            cells = Metrics().boundingRect(target, flags, s);
+        } else {
+            const int width = TextWidth(s);
+            const int left = format == TextFormat::Center ? target.left() + (target.width() - width) / 2 : target.left();
+            cells = QRect(left, target.top(), width, Metrics().height());
+        }
+        painter_.fillRect(cells.intersected(target), ToQColor(backColor_));
     }
     const QPen pen = painter_.pen();
     painter_.setPen(textColor_ == ColorNone ? QColor(Qt::black) : ToQColor(textColor_));

@@ -4,6 +4,7 @@
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
+#include <QHash>
 #include <QPainter>
 #include <optional>
 #include <vector>
@@ -39,6 +40,10 @@ public:
 
 private:
     const QFontMetrics& Metrics() const { return usingCustomFont_ ? *customMetrics_ : defaultMetrics_; }
+    // A diagram measures each label and value text several times while it fits and places it;
+    // shaping it once per surface and font is enough.
+    int TextWidth(const QString& text);
+    QPointF Device(Point p) const;
 
     QPainter& painter_;
     bool savedAntialiasing_;
@@ -50,12 +55,12 @@ private:
     QFont customFont_;
     std::optional<QFontMetrics> customMetrics_;
     bool usingCustomFont_ = false;
+    QHash<QString, int> defaultWidths_;
+    QHash<QString, int> customWidths_;
     FontDesc font_;
     PenDesc pen_;
     Color textColor_ = 0;
     Color backColor_ = 0xffffff;
-    QPointF Device(Point p) const;
-
     double offset_ = 0.5;  // from the pen width
     Point position_;
     std::vector<QPointF> scratch_;

@@ -1,0 +1,178 @@
+// Monitor::Paint of 32 axes and 3 lines with labels and values into a 600 x 600 image, beside a
+// baseline that paints the same primitives (lines, circles, polylines, opaque texts) with QPainter
+// directly, from geometry captured once.
+#include <benchmark/benchmark.h>
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <string>
+#include <vector>
+
+#include "diagram/qt/qpainter_surface.h"
+#include "engine/monitor.h"
+#include "platform/c_format.h"
+
+namespace vantrel {
+namespace {
+
+constexpr int kSize = 600;
+constexpr int kAxes = 32;
+
+void BuildMonitor(Monitor& m) {
+    m.InitDiagram();
+    m.RemoveAllAxes();
+    for (int i = 0; i < kAxes; ++i) {
+        const std::string name = "Processor " + platform::FormatInt(i) + " Time";
+        m.AddAxis(name.c_str(), "", false, 0.0, 100.0, 80.0, 1.0, nullptr);
+    }
+    MonitorSettings settings = m.GetMonitorSettings();
+    settings.ShowMax = 1;
+    m.SetMonitorSettings(settings);
+    m.ApplyAppearance();
+    for (int i = 0; i < kAxes; ++i) {
+        m.SetCellValue(i, 40.0 + (i * 37) % 60 + 0.25, kLineMax);
+        m.SetCellValue(i, 20.0 + (i * 13) % 50 + 0.5, kLineAverage);
+        m.SetCellValue(i, (i * 29) % 90, kLineCurrent);
+    }
+}
+
+// What one Paint drew, kept so the baseline can replay it with QPainter alone.
+struct Capture : Surface {
+    struct Text {
+        QString text;
+        QRect box;
+        QRect cells;
+        int flags;
+        QColor color;
+        QColor back;
+    };
+    struct Stroke {
+        QPen pen;
+        std::vector<QPointF> points;  // two for a line, more for a polyline
+    };
+    struct Circle {
+        QPen pen;
+        QPointF centre;
+        double radius;
+    };
+    std::vector<Text> texts;
+    std::vector<Stroke> strokes;
+    std::vector<Circle> circles;
+    QFont font;
+    QFontMetrics metrics{QFont()};
+    QPen pen;
+    PenDesc penDesc;
+    FontDesc fontDesc;
+    Color text = 0, back = 0xffffff;
+    QPointF at;
+
+    PenDesc SelectPen(const PenDesc& p) override {
+        PenDesc old = penDesc;
+        penDesc = p;
+        pen = QPen(ToQColor(p.color), p.width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        return old;
+    }
+    FontDesc SelectFont(const FontDesc& f) override {
+        FontDesc old = fontDesc;
+        fontDesc = f;
+        if (!(f == FontDesc())) {
+            font = ToQFont(f);
+            metrics = QFontMetrics(font);
+        }
+        return old;
+    }
+    Color SetTextColor(Color c) override { return std::exchange(text, c); }
+    Color SetBackgroundColor(Color c) override { return std::exchange(back, c); }
+    Size MeasureText(const std::string& s, TextFormat, int) override {
+        return {metrics.horizontalAdvance(QString::fromStdString(s)), metrics.height()};
+    }
+    void DrawText(const std::string& s, const Rect& r, TextFormat format) override {
+        const QString q = QString::fromStdString(s);
+        const QRect box(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+        const int w = metrics.horizontalAdvance(q);
+        const int left = format == TextFormat::Center ? box.left() + (box.width() - w) / 2 : box.left();
+        const int flags = (format == TextFormat::Center ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop | Qt::TextSingleLine;
+        texts.push_back({q, box, QRect(left, box.top(), w, metrics.height()).intersected(box), flags, ToQColor(text),
+                         ToQColor(back)});
+    }
+    void MoveTo(Point p) override { at = QPointF(p.x + 0.5, p.y + 0.5); }
+    void LineTo(Point p) override {
+        const QPointF to(p.x + 0.5, p.y + 0.5);
+        strokes.push_back({pen, {at, to}});
+        at = to;
+    }
+    void Polyline(const Point* p, int n) override {
+        Stroke s{pen, {}};
+        for (int i = 0; i < n; ++i) s.points.emplace_back(p[i].x + 0.5, p[i].y + 0.5);
+        strokes.push_back(std::move(s));
+    }
+    void CircleOutline(const Rect& r) override {
+        circles.push_back({pen, QPointF((r.left + r.right) * 0.5 + 0.5, (r.top + r.bottom) * 0.5 + 0.5),
+                           (r.right - r.left) * 0.5});
+    }
+};
+
+void BM_MonitorPaint(benchmark::State& state) {
+    Monitor monitor(false);
+    BuildMonitor(monitor);
+    QImage image(kSize, kSize, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        QPainterSurface surface(painter);
+        monitor.Paint(surface, {0, 0, kSize, kSize});
+    }
+    benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_MonitorPaint)->Unit(benchmark::kMicrosecond);
+
+void BM_QPainterBaseline(benchmark::State& state) {
+    Monitor monitor(false);
+    BuildMonitor(monitor);
+    Capture capture;
+    monitor.Paint(capture, {0, 0, kSize, kSize});
+    state.counters["texts"] = static_cast<double>(capture.texts.size());
+    state.counters["strokes"] = static_cast<double>(capture.strokes.size());
+    state.counters["circles"] = static_cast<double>(capture.circles.size());
+
+    QImage image(kSize, kSize, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setFont(capture.font);
+        for (const auto& s : capture.strokes) {
+            painter.setPen(s.pen);
+            if (s.points.size() == 2) {
+                painter.drawLine(s.points[0], s.points[1]);
+            } else {
+                painter.drawPolyline(s.points.data(), static_cast<int>(s.points.size()));
+            }
+        }
+        for (const auto& c : capture.circles) {
+            painter.setPen(c.pen);
+            painter.drawEllipse(c.centre, c.radius, c.radius);
+        }
+        for (const auto& t : capture.texts) {
+            painter.fillRect(t.cells, t.back);
+            painter.setPen(t.color);
+            painter.drawText(t.box, t.flags, t.text);
+        }
+    }
+    benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_QPainterBaseline)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace vantrel
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
