@@ -91,10 +91,20 @@ std::string SaveTarget(const std::string& path) {
     return realpath(path.c_str(), resolved) ? std::string(resolved) : path;
 }
 
+// 0666 less the process's umask, read without changing it (setting it to read it would race with
+// files that other threads create meanwhile).
 mode_t NewFileMode() {
-    // umask can only be read by setting it; profiles are saved on the thread that owns them.
-    mode_t mask = umask(0);
-    umask(mask);
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            if (std::strncmp(line, "Umask:", 6) == 0) {
+                mask = static_cast<mode_t>(std::strtol(line + 6, nullptr, 8));
+                break;
+            }
+        }
+        std::fclose(status);
+    }
     return 0666 & ~mask;
 }
 

@@ -21,11 +21,12 @@ public:
     bool Int(std::string_view key, long long value) { return Text(key, platform::FormatInt(value)); }
     // "%s=%f"
     bool Real(std::string_view key, double value) { return Text(key, platform::FormatFixed(value)); }
-    // "%s=%s"
+    // "%s=%s". A line feed inside the value (an instance name can hold one) becomes a blank: the
+    // value must stay one line, or its rest would be read back as keys of the profile.
     bool Text(std::string_view key, std::string_view value) {
         text_.append(key);
         text_.push_back('=');
-        text_.append(value);
+        for (char c : value) text_.push_back(c == '\n' ? ' ' : c);
         text_.push_back('\n');
         return true;
     }

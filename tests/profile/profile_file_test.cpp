@@ -441,6 +441,21 @@ TEST(ProfileFile, AxisWithoutNameOrDescSavedAsEmptyTexts) {
     EXPECT_TRUE(saved.ends_with("EndAxis\n\n"));
 }
 
+// A counter path can come from an instance name, and a process may name itself with a line feed.
+TEST(ProfileFile, LineFeedInTextCannotAddKeys) {
+    TempFolder dir;
+    Monitor m(false);
+    PrepareForLoad(m);
+    ASSERT_TRUE(m.AddCounterAxis("CPU\nHistory=99", false, 0, 100, 50, 1, "\\Process(x\nLogMode=3)\\Threads"));
+    ASSERT_TRUE(m.Save(dir / "p.vtrl"));
+    Monitor loaded(false);
+    PrepareForLoad(loaded);
+    ASSERT_TRUE(loaded.Load(dir / "p.vtrl"));
+    EXPECT_EQ(loaded.GetMonitorSettings(), m.GetMonitorSettings());
+    EXPECT_EQ(AxisName(loaded, 0), "CPU History=99");
+    EXPECT_EQ(AxisPath(loaded, 0), "\\Process(x LogMode=3)\\Threads");
+}
+
 TEST(ProfileFile, ProfileWithoutAxesEndsAfterSettings) {
     TempFolder dir;
     Monitor m(false);
