@@ -71,7 +71,8 @@ void QuitOnEndSignals(QApplication& app) {
     QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
         char byte = 0;
         [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
-        QCoreApplication::quit();
+        // exit rather than quit: quit asks the windows first, and an embedded one never agrees.
+        QCoreApplication::exit(0);
     });
     struct sigaction action = {};
     action.sa_handler = OnEndSignal;
@@ -91,7 +92,7 @@ int RunFullScreen(QApplication& app) {
     const QRect area = QGuiApplication::primaryScreen()->virtualGeometry();
     window.setGeometry(area);
     window.Start(area.size());
-    QObject::connect(&window, &SaverWindow::userInput, &app, &QCoreApplication::quit);
+    QObject::connect(&window, &SaverWindow::userInput, &app, [] { QCoreApplication::exit(0); });
     window.showFullScreen();
     window.activateWindow();
     window.grabKeyboard();
@@ -123,7 +124,7 @@ int RunPreview(QApplication& app, std::uint64_t id) {
     QTimer watch;
     watch.setInterval(1000);
     QObject::connect(&watch, &QTimer::timeout, &app, [id] {
-        if (!ForeignWindowSize(id)) QCoreApplication::quit();
+        if (!ForeignWindowSize(id)) QCoreApplication::exit(0);
     });
     watch.start();
     const int status = app.exec();

@@ -1,6 +1,8 @@
 #include "saver/saver_config_dialog.h"
 
 #include <QApplication>
+#include <algorithm>
+#include <utility>
 #include <QCheckBox>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -50,6 +52,18 @@ SaverConfigDialog::SaverConfigDialog(SaverPrompter& prompter, QWidget* parent)
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     baseX_ = (letters / 26 + 1) / 2;
     baseY_ = metrics.height();
+    // The system's sans-serif face is wider than the one the layout was drawn for: widen the units until
+    // the longest fixed texts fit their boxes, so that the layout keeps its proportions.
+    const std::pair<QString, int> fixedTexts[] = {
+        {QStringLiteral("Percentage of screen area used by graph (1-100):"), 171},
+        {QStringLiteral("Time interval in seconds for changing position (1-100):"), 171},
+        // The check box's text starts after its indicator, about 12 units in.
+        {QStringLiteral("Apply the same setting for the screensaver at logon"), 210 - 12},
+    };
+    for (const auto& [text, units] : fixedTexts) {
+        const int needed = (metrics.horizontalAdvance(text) * 4 + units - 1) / units;
+        baseX_ = std::max(baseX_, needed);
+    }
     CreateControls();
     FillFromSettings();
 }

@@ -70,7 +70,7 @@ const CommandRow kRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, CommandLineTest, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<CommandRow>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<CommandRow>& row) { return row.param.name; });
 
 TEST(CommandLineTest, ErrorNamesTheArgument) {
     const std::vector<std::string> args = {"--frobnicate"};

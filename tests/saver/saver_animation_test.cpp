@@ -48,7 +48,7 @@ const LayoutRow kLayoutRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, LayOutSquareTest, testing::ValuesIn(kLayoutRows),
-                         [](const testing::TestParamInfo<LayoutRow>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<LayoutRow>& row) { return row.param.name; });
 
 // The C library's generator written out again here, from its published constants.
 std::vector<int> ReferenceSequence(std::uint32_t seed, int count) {
@@ -196,7 +196,7 @@ const ClampRow kClampRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, ClampTimeoutTest, testing::ValuesIn(kClampRows),
-                         [](const testing::TestParamInfo<ClampRow>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<ClampRow>& row) { return row.param.name; });
 
 }  // namespace
 }  // namespace vantrel::saver

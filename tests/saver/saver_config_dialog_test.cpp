@@ -67,6 +67,11 @@ TEST_F(SaverConfigDialogTest, ShowsTitleAndControls) {
     auto* timeout = dialog.findChild<QLabel*>("timeoutLabel");
     ASSERT_NE(timeout, nullptr);
     EXPECT_EQ(timeout->text(), "Time interval in seconds for changing position (1-100):");
+    // The system's face is wider than the layout's own: no fixed text may be cut off.
+    for (QWidget* text : {static_cast<QWidget*>(area), static_cast<QWidget*>(timeout),
+                          static_cast<QWidget*>(dialog.LogonCheck())}) {
+        EXPECT_LE(text->sizeHint().width(), text->width()) << text->objectName().toStdString();
+    }
     auto* version = dialog.findChild<QLabel*>("versionText");
     ASSERT_NE(version, nullptr);
     EXPECT_EQ(version->text(), SaverVersionText());
@@ -166,7 +171,7 @@ const CheckRow kCheckRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, OkChecksTest, testing::ValuesIn(kCheckRows),
-                         [](const testing::TestParamInfo<CheckRow>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<CheckRow>& row) { return row.param.name; });
 
 TEST_F(SaverConfigDialogTest, EmptyProfilePathIsInvalid) {
     SaverConfigDialog dialog(prompter_);

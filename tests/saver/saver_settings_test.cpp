@@ -103,7 +103,7 @@ const NumberRow kAreaRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rows, StoredAreaSizeTest, testing::ValuesIn(kAreaRows),
-                         [](const testing::TestParamInfo<NumberRow>& info) { return info.param.name; });
+                         [](const testing::TestParamInfo<NumberRow>& row) { return row.param.name; });
 
 TEST_F(SaverSettingsTest, TimeoutZeroOrTextReadsAsTwenty) {
     store_.Set(Root::CurrentUser, kSaverKey, "Timeout", "0");
