@@ -426,16 +426,6 @@ std::string LogWriter::GetLogPath() const {
     return logPath_;
 }
 
-std::string LogWriter::GetLogFolder() const {
-    std::lock_guard lock(WindroseRecord(owner_).lock);
-    return logFolder_;
-}
-
-std::string LogWriter::GetLogBaseName() const {
-    std::lock_guard lock(WindroseRecord(owner_).lock);
-    return logBaseName_;
-}
-
 void LogWriter::CloseLog() {
     if (file_) std::fclose(file_);
     file_ = nullptr;

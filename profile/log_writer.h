@@ -41,10 +41,6 @@ public:
     // The clock for the times written into the log (tests make it fixed).
     void SetClock(std::function<std::time_t()> clock);
 
-    // The folder and base name the log is named after (empty before SetLogProfile).
-    std::string GetLogFolder() const;
-    std::string GetLogBaseName() const;
-
 private:
     enum class Format { Html, Csv };
     int Mode() const;      // LogMode, with values outside 0..3 taken as 0
