@@ -17,6 +17,8 @@ struct FileSystemSpace {
     std::uint64_t availableBlocks = 0;  // free blocks an unprivileged user may use
 };
 
+enum class InputKind { kFile, kFolder, kFileSystem };
+
 struct LinuxSourceOptions {
     std::string root = "/";
     // Empty: <root>/var/run/utmp.
@@ -28,8 +30,8 @@ struct LinuxSourceOptions {
     std::function<std::uint64_t()> clockNs;
     // Clock ticks per second of the process times in /proc/PID/stat. 0: the system's value.
     long clockTicksPerSecond = 0;
-    // Told the path of every file or folder a collection or listing opens (tests count reads).
-    std::function<void(std::string_view path)> onRead;
+    // Told every file read, folder listed and file system asked for its space (tests count reads).
+    std::function<void(std::string_view path, InputKind kind)> onRead;
 };
 
 class LinuxCounterSource final : public CounterSource {

@@ -157,7 +157,7 @@ private:
     std::string utmpPath_;
     std::function<bool(const std::string&, FileSystemSpace*)> space_;
     std::function<std::uint64_t()> clockNs_;
-    std::function<void(std::string_view)> onRead_;
+    std::function<void(std::string_view, InputKind)> onRead_;
     std::uint64_t nsPerTick_ = 10'000'000;
     std::string path_;
     std::string content_;

@@ -209,7 +209,7 @@ bool SnapshotReader::ReadFile(std::string_view relative, std::string* content) {
 }
 
 bool SnapshotReader::ReadAbsoluteFile(const std::string& path, std::string* content) {
-    if (onRead_) onRead_(path);
+    if (onRead_) onRead_(path, InputKind::kFile);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
     // Files of /proc report no size: read until the end, growing the buffer only when it is full.
@@ -236,7 +236,7 @@ bool SnapshotReader::ReadAbsoluteFile(const std::string& path, std::string* cont
 
 template <typename OnEntry>
 bool SnapshotReader::ListDirectory(const std::string& path, OnEntry onEntry) {
-    if (onRead_) onRead_(path);
+    if (onRead_) onRead_(path, InputKind::kFolder);
     DIR* dir = ::opendir(path.c_str());
     if (!dir) return false;
     while (const dirent* entry = ::readdir(dir)) {
@@ -534,7 +534,7 @@ void SnapshotReader::ReadMounts(const Demand& demand, Snapshot* s) {
         MakeInstanceName(&mount.name);
         mount.spaceRead = false;
         if ((demand.sources & kSpace) && (demand.allMountSpaces || ContainsName(demand.spaceMounts, mount.name))) {
-            if (onRead_) onRead_(mount.mountPoint);
+            if (onRead_) onRead_(mount.mountPoint, InputKind::kFileSystem);
             mount.spaceRead = space_(mount.mountPoint, &mount.space) && mount.space.totalBlocks > 0;
         }
     }

@@ -56,7 +56,7 @@ public:
             *space = found->second;
             return true;
         };
-        options.onRead = [this](std::string_view path) { reads.emplace_back(path); };
+        options.onRead = [this](std::string_view path, InputKind) { reads.emplace_back(path); };
         source = std::make_unique<LinuxCounterSource>(options);
     }
 

@@ -1,0 +1,255 @@
+// One collection plus the reads of every counter of a query, beside a baseline that reads the same
+// /proc and /sys inputs once and parses nothing. Allocations are counted through a replaced operator
+// new: after warming up, collections must neither allocate nor grow the heap.
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "engine/perfdata/counter_path.h"
+#include "engine/perfdata/linux/linux_counter_source.h"
+
+namespace {
+
+std::atomic<long long> g_allocations{0};
+std::atomic<long long> g_liveBytes{0};
+
+}  // namespace
+
+// Every allocation of the program goes through here; the size sits in front of the block so that
+// delete knows how much left.
+void* operator new(std::size_t size) {
+    constexpr std::size_t header = alignof(std::max_align_t);
+    auto* block = static_cast<unsigned char*>(std::malloc(size + header));
+    if (!block) throw std::bad_alloc();
+    *reinterpret_cast<std::size_t*>(block) = size;
+    g_allocations.fetch_add(1, std::memory_order_relaxed);
+    g_liveBytes.fetch_add(static_cast<long long>(size), std::memory_order_relaxed);
+    return block + header;
+}
+
+void operator delete(void* pointer) noexcept {
+    if (!pointer) return;
+    constexpr std::size_t header = alignof(std::max_align_t);
+    auto* block = static_cast<unsigned char*>(pointer) - header;
+    g_liveBytes.fetch_sub(static_cast<long long>(*reinterpret_cast<std::size_t*>(block)), std::memory_order_relaxed);
+    std::free(block);
+}
+
+void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
+void* operator new[](std::size_t size) { return operator new(size); }
+void operator delete[](void* pointer) noexcept { operator delete(pointer); }
+void operator delete[](void* pointer, std::size_t) noexcept { operator delete(pointer); }
+
+namespace {
+
+using vantrel::perf::CounterHandle;
+using vantrel::perf::InputKind;
+using vantrel::perf::InstanceInfo;
+using vantrel::perf::LinuxCounterSource;
+using vantrel::perf::LinuxSourceOptions;
+using vantrel::perf::MakeCounterPathText;
+using vantrel::perf::QueryHandle;
+
+std::vector<InstanceInfo> Instances(const char* object) {
+    LinuxCounterSource source;
+    std::vector<InstanceInfo> instances;
+    source.ListInstances("", object, &instances);
+    return instances;
+}
+
+// The default standard set: one axis per processor, then processes, threads, memory, virtual memory,
+// total disk space and total disk time.
+std::vector<std::string> StandardSetPaths() {
+    std::vector<std::string> paths;
+    for (const InstanceInfo& cpu : Instances("Processor")) {
+        if (cpu.name != "_Total") paths.push_back(MakeCounterPathText("Processor", cpu.name, "% Processor Time"));
+    }
+    for (const char* path : {"\\Objects\\Processes", "\\Objects\\Threads", "\\Memory\\% Committed Bytes In Use",
+                             "\\Paging File(_Total)\\% Usage", "\\LogicalDisk(_Total)\\% Free Space",
+                             "\\PhysicalDisk(_Total)\\% Disk Time"}) {
+        paths.emplace_back(path);
+    }
+    return paths;
+}
+
+std::string OwnProcess() {
+    const std::string suffix = "#" + std::to_string(getpid());
+    for (const InstanceInfo& process : Instances("Process")) {
+        if (process.name.ends_with(suffix)) return process.name;
+    }
+    return "missing#0";
+}
+
+// 32 counters over every object.
+std::vector<std::string> SpreadPaths() {
+    std::vector<std::string> paths = {
+        "\\Processor(_Total)\\% Processor Time", "\\Processor(_Total)\\% User Time",
+        "\\Processor(0)\\% Processor Time",      "\\Processor(0)\\% I/O Wait Time",
+        "\\Memory\\% Committed Bytes In Use",    "\\Memory\\Available MBytes",
+        "\\Memory\\Cached MBytes",               "\\Memory\\% Physical Memory In Use",
+        "\\Paging File(_Total)\\% Usage",        "\\Paging File(_Total)\\Usage MBytes",
+        "\\Objects\\Processes",                  "\\Objects\\Threads",
+        "\\System\\% Registry Quota In Use",     "\\System\\Context Switches/sec",
+        "\\System\\Load Average 1 Minute",       "\\System\\System Up Time",
+        "\\Server\\Server Sessions",             "\\LogicalDisk(_Total)\\% Free Space",
+        "\\LogicalDisk(_Total)\\Free Megabytes", "\\PhysicalDisk(_Total)\\% Disk Time",
+        "\\PhysicalDisk(_Total)\\Disk Read Bytes/sec", "\\PhysicalDisk(_Total)\\Current Disk Queue Length",
+    };
+    std::string interface = "lo";
+    for (const InstanceInfo& candidate : Instances("Network Interface")) {
+        if (!candidate.loopback) {
+            interface = candidate.name;
+            break;
+        }
+    }
+    for (const char* counter : {"Bytes Total/sec", "Current Bandwidth", "Bytes Received/sec", "Packets Sent/sec"}) {
+        paths.push_back(MakeCounterPathText("Network Interface", interface, counter));
+    }
+    const std::string self = OwnProcess();
+    for (const char* counter : {"% Processor Time", "Resident MBytes", "Thread Count", "Open Files"}) {
+        paths.push_back(MakeCounterPathText("Process", self, counter));
+    }
+    paths.push_back("\\Processor(1)\\% Privileged Time");
+    paths.push_back("\\Memory\\Free MBytes");
+    return paths;
+}
+
+struct Input {
+    std::string path;
+    InputKind kind;
+};
+
+// What one collection of these paths reads, as the source reports it.
+std::vector<Input> InputsOf(const std::vector<std::string>& paths) {
+    std::vector<Input> inputs;
+    bool recording = false;
+    LinuxSourceOptions options;
+    options.onRead = [&](std::string_view path, InputKind kind) {
+        if (recording) inputs.push_back({std::string(path), kind});
+    };
+    LinuxCounterSource source(options);
+    QueryHandle query = 0;
+    source.OpenQuery(&query);
+    for (const std::string& path : paths) {
+        CounterHandle counter = 0;
+        source.AddCounter(query, path, &counter);
+    }
+    recording = true;
+    source.CollectQuery(query);
+    source.CloseQuery(query);
+    return inputs;
+}
+
+// Reads every input once and parses nothing: the least any collection of them costs.
+void ReadInputsOnce(const std::vector<Input>& inputs, char* buffer, std::size_t size) {
+    for (const Input& input : inputs) {
+        switch (input.kind) {
+            case InputKind::kFile: {
+                const int fd = ::open(input.path.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd < 0) break;
+                while (::read(fd, buffer, size) > 0) {
+                }
+                ::close(fd);
+                break;
+            }
+            case InputKind::kFolder: {
+                DIR* dir = ::opendir(input.path.c_str());
+                if (!dir) break;
+                while (const dirent* entry = ::readdir(dir)) benchmark::DoNotOptimize(entry);
+                ::closedir(dir);
+                break;
+            }
+            case InputKind::kFileSystem: {
+                struct statvfs info {};
+                benchmark::DoNotOptimize(::statvfs(input.path.c_str(), &info));
+                break;
+            }
+        }
+    }
+}
+
+// Allocations and heap growth of the measured work alone, not of the benchmark loop around it.
+struct HeapWatch {
+    long long allocations = 0;
+    long long growth = 0;
+    long long startAllocations = 0;
+    long long startLive = 0;
+    void Begin() {
+        startAllocations = g_allocations.load(std::memory_order_relaxed);
+        startLive = g_liveBytes.load(std::memory_order_relaxed);
+    }
+    void End() {
+        allocations += g_allocations.load(std::memory_order_relaxed) - startAllocations;
+        growth += g_liveBytes.load(std::memory_order_relaxed) - startLive;
+    }
+    // The same counters for every run, as the CSV output needs.
+    void Report(benchmark::State& state, std::size_t counters) const {
+        state.counters["counters"] = static_cast<double>(counters);
+        state.counters["allocs_per_iteration"] =
+            static_cast<double>(allocations) / static_cast<double>(state.iterations());
+        state.counters["heap_growth_bytes"] = static_cast<double>(growth);
+    }
+};
+
+void RunCollections(benchmark::State& state, const std::vector<std::string>& paths) {
+    LinuxCounterSource source;
+    QueryHandle query = 0;
+    source.OpenQuery(&query);
+    std::vector<CounterHandle> counters;
+    for (const std::string& path : paths) {
+        CounterHandle counter = 0;
+        source.AddCounter(query, path, &counter);
+        counters.push_back(counter);
+    }
+    // Two collections to reach the steady state where every buffer has its size.
+    source.CollectQuery(query);
+    source.CollectQuery(query);
+    HeapWatch heap;
+    double sum = 0;
+    for (auto _ : state) {
+        heap.Begin();
+        source.CollectQuery(query);
+        for (const CounterHandle counter : counters) {
+            double value = 0;
+            if (source.ReadCounterValue(counter, &value) == vantrel::perf::kOk) sum += value;
+        }
+        heap.End();
+    }
+    benchmark::DoNotOptimize(sum);
+    heap.Report(state, paths.size());
+    source.CloseQuery(query);
+}
+
+void RunBaseline(benchmark::State& state, const std::vector<std::string>& paths) {
+    const std::vector<Input> inputs = InputsOf(paths);
+    std::vector<char> buffer(64 * 1024);
+    HeapWatch heap;
+    for (auto _ : state) {
+        heap.Begin();
+        ReadInputsOnce(inputs, buffer.data(), buffer.size());
+        heap.End();
+    }
+    heap.Report(state, paths.size());
+}
+
+void BM_CollectStandardSet(benchmark::State& state) { RunCollections(state, StandardSetPaths()); }
+void BM_BaselineStandardSet(benchmark::State& state) { RunBaseline(state, StandardSetPaths()); }
+void BM_CollectSpread32(benchmark::State& state) { RunCollections(state, SpreadPaths()); }
+void BM_BaselineSpread32(benchmark::State& state) { RunBaseline(state, SpreadPaths()); }
+
+BENCHMARK(BM_BaselineStandardSet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectStandardSet)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaselineSpread32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectSpread32)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
