@@ -165,6 +165,10 @@ void WindrosePainter::DrawAxes() {
     if (d_.tools.backColor != ColorNone) previousBack = s_.SetBackgroundColor(d_.tools.backColor);
 
     const int n = AxisCount();
+    // The engine sizes the point arrays when it adds a Line; this keeps a short one from being overrun.
+    for (int j = 0; j < d_.lineCount; ++j) {
+        if (d_.lines[j].points.size() < static_cast<std::size_t>(n) + 1) d_.lines[j].points.resize(n + 1);
+    }
     for (int i = 0; i < n; ++i) {
         const double sine = std::sin(Angle(i));
         const double cosine = std::cos(Angle(i));

@@ -80,18 +80,16 @@ QFont ToQFont(const FontDesc& desc) {
 
 QPainterSurface::QPainterSurface(QPainter& painter)
     : painter_(painter),
-      savedAntialiasing_(painter.testRenderHint(QPainter::Antialiasing)),
       defaultFont_(painter.font()),
       defaultMetrics_(painter.font(), painter.device()) {
+    // The host's painter gets its own state back when the surface goes.
+    painter_.save();
     painter_.setRenderHint(QPainter::Antialiasing, true);
     painter_.setBrush(Qt::NoBrush);
     painter_.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
 }
 
-QPainterSurface::~QPainterSurface() {
-    painter_.setRenderHint(QPainter::Antialiasing, savedAntialiasing_);
-    painter_.setFont(defaultFont_);
-}
+QPainterSurface::~QPainterSurface() { painter_.restore(); }
 
 PenDesc QPainterSurface::SelectPen(const PenDesc& pen) {
     PenDesc previous = pen_;

@@ -21,7 +21,8 @@ QFont ToQFont(const FontDesc& font);
 class QPainterSurface final : public Surface {
 public:
     // Starts like a fresh device context: a black solid pen of width 1, the painter's font, black
-    // text on white. Lines and circles are antialiased.
+    // text on white. Lines and circles are antialiased. The painter's state is restored when the
+    // surface is destroyed.
     explicit QPainterSurface(QPainter& painter);
     ~QPainterSurface() override;
     QPainterSurface(const QPainterSurface&) = delete;
@@ -46,7 +47,6 @@ private:
     QPointF Device(Point p) const;
 
     QPainter& painter_;
-    bool savedAntialiasing_;
     // The empty description stands for the font the painter came with.
     QFont defaultFont_;
     QFontMetrics defaultMetrics_;
