@@ -87,20 +87,22 @@ bool Collector::Start(Monitor& monitor, HostWindowPtr window, bool repaintAtStar
     // A thread of an earlier run that ended by itself (no query) has only its handle left.
     JoinThread(monitor.collectorThread_, monitor);
 
+    // The thread is made and its handle stored in one step under the Monitor lock; the new thread
+    // waits for that lock in BeginRun, so no one can see it running without a handle.
+    monitor.Lock();
     std::thread thread;
-    if (!Launch(&Collector::Run, &thread)) {
+    const bool launched = Launch(&Collector::Run, &thread);
+    if (launched) monitor.collectorThread_ = std::move(thread);
+    monitor.Unlock();
+    if (!launched) {
         // Back to idle, so that a later start or stop succeeds.
         std::lock_guard<std::mutex> g(c.lock);
         c.running = false;
         c.starting = false;
         c.stopRequested = false;
         c.monitor = nullptr;
-        return false;
     }
-    monitor.Lock();
-    monitor.collectorThread_ = std::move(thread);
-    monitor.Unlock();
-    return true;
+    return launched;
 }
 
 bool Collector::Stop(Monitor& monitor) {

@@ -4,7 +4,8 @@
 // stores the values into the Monitor, lets the log writer record them and asks the host window to
 // repaint. One process-wide control block with its own lock decides who runs; its lock is always
 // taken before the Monitor's lock, never the other way round. Monitor::StartCollector,
-// StopCollector and RequestUpdate forward here.
+// StopCollector and RequestUpdate forward here; none of them may be called while holding the
+// Monitor's lock.
 #include <cstdint>
 #include <functional>
 #include <thread>
