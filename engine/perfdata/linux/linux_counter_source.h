@@ -2,6 +2,11 @@
 // Counters over /proc and /sys. Every file is read below a root folder ("/" normally), and the few
 // inputs that are not files under it (the login records, file-system statistics, the clock) go
 // through seams, so tests run the real code on captured copies.
+//
+// Instances: processors "0".."N-1" and "_Total"; swap areas, mounted file systems and disks by their
+// kernel names and mount points, with "_Total"; network interfaces by name; processes as
+// "command#pid". A "(", ")" or "\" in a name becomes "[", "]" or "/" so that every instance fits a
+// counter path. Object and counter names compare ignoring ASCII case, instance names exactly.
 #include <cstdint>
 #include <functional>
 #include <memory>

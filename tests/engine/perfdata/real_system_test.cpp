@@ -185,6 +185,33 @@ TEST(RealSystem, ThisHostByNameReadsLocally) {
     EXPECT_GE(value, 0);
 }
 
+// The collector thread collects while the counter browser lists objects and instances.
+TEST(RealSystem, CollectingAndListingMayRunAtOnce) {
+    LinuxCounterSource source;
+    QueryHandle query = 0;
+    ASSERT_EQ(source.OpenQuery(&query), kOk);
+    CounterHandle cpu = 0, memory = 0;
+    ASSERT_EQ(source.AddCounter(query, "\\Processor(_Total)\\% Processor Time", &cpu), kOk);
+    ASSERT_EQ(source.AddCounter(query, "\\Memory\\% Committed Bytes In Use", &memory), kOk);
+    std::thread collector([&] {
+        for (int i = 0; i < 20; ++i) {
+            source.CollectQuery(query);
+            double value = 0;
+            source.ReadCounterValue(cpu, &value);
+            source.ReadCounterValue(memory, &value);
+        }
+    });
+    for (int i = 0; i < 20; ++i) {
+        std::vector<InstanceInfo> instances;
+        EXPECT_EQ(source.ListInstances("", "PhysicalDisk", &instances), kOk);
+        std::vector<ObjectInfo> objects;
+        EXPECT_EQ(source.ListObjects("", &objects), kOk);
+    }
+    collector.join();
+    double value = -1;
+    EXPECT_EQ(source.ReadCounterValue(memory, &value), kOk);
+}
+
 TEST(RealSystem, DefaultSourceCanBeReplacedAndRestored) {
     CounterSource& real = DefaultCounterSource();
     LinuxCounterSource replacement;
