@@ -6,6 +6,7 @@
 #include <cmath>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,13 @@ const std::vector<Point>& Points(const Windrose& w, int line) { return WindroseR
 template <class Case>
 std::string RowName(const ::testing::TestParamInfo<Case>& row) {
     return row.param.name;
+}
+
+// Table rows print as their names rather than as bytes.
+template <class Case>
+    requires requires(const Case& c) { c.name; }
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -45,6 +45,8 @@ private slots:
     void defaultDiagramPixels();
     void textsAreDrawnOnOpaqueBoxes();
     void statusTextIsCentred();
+    void longStatusTextWrapsWithinNinetyPercent();
+    void painterStateIsRestored();
     void defaultFontIsSansSerifWithinItsCellHeight();
     void colourConversion_data();
     void colourConversion();
@@ -165,6 +167,43 @@ void QPainterSurfaceTest::statusTextIsCentred() {
     QVERIFY(std::abs(inked.center().x() - 150) <= 3);
     QVERIFY(std::abs(inked.center().y() - 100) <= 4);
     QVERIFY(inked.width() < 270);
+}
+
+void QPainterSurfaceTest::longStatusTextWrapsWithinNinetyPercent() {
+    Monitor monitor(false);
+    monitor.InitDiagram();
+    monitor.SetStatusText("The profile is loading and its counters are being opened, please wait a moment");
+    const QImage image = RenderDiagram(monitor, 300, 200);
+
+    QRect inked;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (qGray(image.pixel(x, y)) > 128) inked |= QRect(x, y, 1, 1);
+        }
+    }
+    QVERIFY(inked.left() >= 15);
+    QVERIFY(inked.right() <= 285);
+    QVERIFY2(inked.height() > 2 * QFontMetrics(QFont()).ascent(), "the text runs over several lines");
+    QVERIFY(std::abs(inked.center().y() - 100) <= 4);
+}
+
+void QPainterSurfaceTest::painterStateIsRestored() {
+    QImage image(50, 50, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const QPen pen(Qt::blue, 3);
+    painter.setPen(pen);
+    const QFont font = painter.font();
+    {
+        QPainterSurface surface(painter);
+        FontDesc desc;
+        desc.height = 20;
+        surface.SelectFont(desc);
+        surface.SelectPen({PenStyle::Solid, 2, 0xff});
+        surface.LineTo({40, 40});
+    }
+    QCOMPARE(painter.pen(), pen);
+    QCOMPARE(painter.font(), font);
+    QVERIFY(!painter.testRenderHint(QPainter::Antialiasing));
 }
 
 void QPainterSurfaceTest::defaultFontIsSansSerifWithinItsCellHeight() {
