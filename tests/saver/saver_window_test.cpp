@@ -197,21 +197,25 @@ TEST_F(SaverWindowTest, ProfileThatLoadsKeepsItsOwnSettings) {
     EXPECT_EQ(monitor_.GetMonitorSettings().LogMode, 1);
 }
 
-// The collector's clock, driven by the test: each pass sleep moves it 100 ms on at once, until a limit
-// where the thread waits for the test.
+// The collector's clock, driven by the test: each sleep moves it on at once, until a limit where the
+// thread waits for the test. Once released it is a real clock again, so that a stop really waits for
+// the thread's end.
 class DrivenClock final : public Clock {
 public:
     explicit DrivenClock(std::uint32_t limitMs) : limit_(limitMs) {}
     std::uint32_t TickMs() override { return now_.load(); }
     void SleepMs(std::uint32_t ms) override {
         std::unique_lock<std::mutex> g(lock_);
-        if (ms == kCollectorPassMs && now_ >= limit_) {
+        if (!released_ && ms == kCollectorPassMs && now_ >= limit_) {
             atLimit_ = true;
             changed_.notify_all();
             changed_.wait(g, [this] { return released_; });
-            return;
         }
         now_ += ms;
+        if (released_) {
+            g.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        }
     }
     void WaitForLimit() {
         std::unique_lock<std::mutex> g(lock_);
@@ -298,6 +302,8 @@ TEST_F(SaverWindowTest, MissingProfileShowsDefaultSetEveryFourSecondsWithoutLog)
         EXPECT_EQ(monitor_.GetLogPath(), "");
         clock.Release();
         window.Stop();
+        EXPECT_FALSE(Collector::IsRunning());
+        Collector::Release(monitor_);  // the source and the clock must outlive the thread in any case
     }
     Collector::SetClock(nullptr);
     monitor_.SetCounterSource(nullptr);
