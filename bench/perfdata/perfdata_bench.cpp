@@ -39,14 +39,23 @@ void operator delete(void* pointer) noexcept {
     if (!pointer) return;
     constexpr std::size_t header = alignof(std::max_align_t);
     auto* block = static_cast<unsigned char*>(pointer) - header;
-    g_liveBytes.fetch_sub(static_cast<long long>(*reinterpret_cast<std::size_t*>(block)), std::memory_order_relaxed);
+    g_liveBytes.fetch_sub(static_cast<long long>(*reinterpret_cast<std::size_t*>(block)),
+                          std::memory_order_relaxed);
     std::free(block);
 }
 
-void operator delete(void* pointer, std::size_t) noexcept { operator delete(pointer); }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete[](void* pointer) noexcept { operator delete(pointer); }
-void operator delete[](void* pointer, std::size_t) noexcept { operator delete(pointer); }
+void operator delete(void* pointer, std::size_t) noexcept {
+    operator delete(pointer);
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete[](void* pointer) noexcept {
+    operator delete(pointer);
+}
+void operator delete[](void* pointer, std::size_t) noexcept {
+    operator delete(pointer);
+}
 
 namespace {
 
@@ -70,11 +79,12 @@ std::vector<InstanceInfo> Instances(const char* object) {
 std::vector<std::string> StandardSetPaths() {
     std::vector<std::string> paths;
     for (const InstanceInfo& cpu : Instances("Processor")) {
-        if (cpu.name != "_Total") paths.push_back(MakeCounterPathText("Processor", cpu.name, "% Processor Time"));
+        if (cpu.name != "_Total")
+            paths.push_back(MakeCounterPathText("Processor", cpu.name, "% Processor Time"));
     }
-    for (const char* path : {"\\Objects\\Processes", "\\Objects\\Threads", "\\Memory\\% Committed Bytes In Use",
-                             "\\Paging File(_Total)\\% Usage", "\\LogicalDisk(_Total)\\% Free Space",
-                             "\\PhysicalDisk(_Total)\\% Disk Time"}) {
+    for (const char* path : {"\\Objects\\Processes", "\\Objects\\Threads",
+                             "\\Memory\\% Committed Bytes In Use", "\\Paging File(_Total)\\% Usage",
+                             "\\LogicalDisk(_Total)\\% Free Space", "\\PhysicalDisk(_Total)\\% Disk Time"}) {
         paths.emplace_back(path);
     }
     return paths;
@@ -91,17 +101,28 @@ std::string OwnProcess() {
 // 32 counters over every object.
 std::vector<std::string> SpreadPaths() {
     std::vector<std::string> paths = {
-        "\\Processor(_Total)\\% Processor Time", "\\Processor(_Total)\\% User Time",
-        "\\Processor(0)\\% Processor Time",      "\\Processor(0)\\% I/O Wait Time",
-        "\\Memory\\% Committed Bytes In Use",    "\\Memory\\Available MBytes",
-        "\\Memory\\Cached MBytes",               "\\Memory\\% Physical Memory In Use",
-        "\\Paging File(_Total)\\% Usage",        "\\Paging File(_Total)\\Usage MBytes",
-        "\\Objects\\Processes",                  "\\Objects\\Threads",
-        "\\System\\% Registry Quota In Use",     "\\System\\Context Switches/sec",
-        "\\System\\Load Average 1 Minute",       "\\System\\System Up Time",
-        "\\Server\\Server Sessions",             "\\LogicalDisk(_Total)\\% Free Space",
-        "\\LogicalDisk(_Total)\\Free Megabytes", "\\PhysicalDisk(_Total)\\% Disk Time",
-        "\\PhysicalDisk(_Total)\\Disk Read Bytes/sec", "\\PhysicalDisk(_Total)\\Current Disk Queue Length",
+        "\\Processor(_Total)\\% Processor Time",
+        "\\Processor(_Total)\\% User Time",
+        "\\Processor(0)\\% Processor Time",
+        "\\Processor(0)\\% I/O Wait Time",
+        "\\Memory\\% Committed Bytes In Use",
+        "\\Memory\\Available MBytes",
+        "\\Memory\\Cached MBytes",
+        "\\Memory\\% Physical Memory In Use",
+        "\\Paging File(_Total)\\% Usage",
+        "\\Paging File(_Total)\\Usage MBytes",
+        "\\Objects\\Processes",
+        "\\Objects\\Threads",
+        "\\System\\% Registry Quota In Use",
+        "\\System\\Context Switches/sec",
+        "\\System\\Load Average 1 Minute",
+        "\\System\\System Up Time",
+        "\\Server\\Server Sessions",
+        "\\LogicalDisk(_Total)\\% Free Space",
+        "\\LogicalDisk(_Total)\\Free Megabytes",
+        "\\PhysicalDisk(_Total)\\% Disk Time",
+        "\\PhysicalDisk(_Total)\\Disk Read Bytes/sec",
+        "\\PhysicalDisk(_Total)\\Current Disk Queue Length",
     };
     std::string interface = "lo";
     for (const InstanceInfo& candidate : Instances("Network Interface")) {
@@ -110,7 +131,8 @@ std::vector<std::string> SpreadPaths() {
             break;
         }
     }
-    for (const char* counter : {"Bytes Total/sec", "Current Bandwidth", "Bytes Received/sec", "Packets Sent/sec"}) {
+    for (const char* counter :
+         {"Bytes Total/sec", "Current Bandwidth", "Bytes Received/sec", "Packets Sent/sec"}) {
         paths.push_back(MakeCounterPathText("Network Interface", interface, counter));
     }
     const std::string self = OwnProcess();
@@ -240,10 +262,18 @@ void RunBaseline(benchmark::State& state, const std::vector<std::string>& paths)
     heap.Report(state, paths.size());
 }
 
-void BM_CollectStandardSet(benchmark::State& state) { RunCollections(state, StandardSetPaths()); }
-void BM_BaselineStandardSet(benchmark::State& state) { RunBaseline(state, StandardSetPaths()); }
-void BM_CollectSpread32(benchmark::State& state) { RunCollections(state, SpreadPaths()); }
-void BM_BaselineSpread32(benchmark::State& state) { RunBaseline(state, SpreadPaths()); }
+void BM_CollectStandardSet(benchmark::State& state) {
+    RunCollections(state, StandardSetPaths());
+}
+void BM_BaselineStandardSet(benchmark::State& state) {
+    RunBaseline(state, StandardSetPaths());
+}
+void BM_CollectSpread32(benchmark::State& state) {
+    RunCollections(state, SpreadPaths());
+}
+void BM_BaselineSpread32(benchmark::State& state) {
+    RunBaseline(state, SpreadPaths());
+}
 
 BENCHMARK(BM_BaselineStandardSet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectStandardSet)->Unit(benchmark::kMicrosecond);

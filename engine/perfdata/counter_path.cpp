@@ -19,7 +19,9 @@ bool IsNamePart(std::string_view name) {
     return !name.empty() && name.find_first_of("\\()") == std::string_view::npos;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 
@@ -95,7 +97,8 @@ Status ParseCounterPath(std::string_view text, CounterPath* path) {
     return kOk;
 }
 
-std::string MakeCounterPathText(std::string_view object, std::string_view instance, std::string_view counter) {
+std::string MakeCounterPathText(std::string_view object, std::string_view instance,
+                                std::string_view counter) {
     std::string text;
     text.reserve(object.size() + instance.size() + counter.size() + 4);
     text += '\\';

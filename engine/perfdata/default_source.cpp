@@ -15,8 +15,12 @@ CounterSource& PlatformSource() {
 
 }  // namespace
 
-CounterSource& DefaultCounterSource() { return g_replacement ? *g_replacement : PlatformSource(); }
+CounterSource& DefaultCounterSource() {
+    return g_replacement ? *g_replacement : PlatformSource();
+}
 
-void SetDefaultCounterSource(CounterSource* source) { g_replacement = source; }
+void SetDefaultCounterSource(CounterSource* source) {
+    g_replacement = source;
+}
 
 }  // namespace vantrel::perf

@@ -42,8 +42,8 @@ struct ObjectDef {
     std::string_view explanation;
     bool costly;
     InstanceSet instances;
-    bool formedTotal;        // "_Total" is formed from the instances (Processor reads its own)
-    bool emptyTotalIsZero;   // with no instance at all, "_Total" reads 0 rather than failing
+    bool formedTotal;       // "_Total" is formed from the instances (Processor reads its own)
+    bool emptyTotalIsZero;  // with no instance at all, "_Total" reads 0 rather than failing
     std::uint32_t instanceSources;
     std::span<const CounterDef> counters;
 };

@@ -72,7 +72,9 @@ void AddUnique(std::vector<T>* items, const T& item) {
     if (std::find(items->begin(), items->end(), item) == items->end()) items->push_back(item);
 }
 
-bool HasSources(const Snapshot& s, std::uint32_t sources) { return (s.sources & sources) == sources; }
+bool HasSources(const Snapshot& s, std::uint32_t sources) {
+    return (s.sources & sources) == sources;
+}
 
 // The value of one instance (slot in the current snapshot) of a counter. Every rate is made here.
 Status InstanceValue(const CounterDef& def, InstanceSet set, const Snapshot& current, std::size_t slot,
@@ -134,9 +136,13 @@ Status TotalValue(const Counter& c, const Snapshot& current, const Snapshot* pre
             if (parts == 0) return kInvalidData;
             *value = def.scale * sum / parts;
             return kOk;
-        case Total::kMean: *value = sum / static_cast<double>(counted); return kOk;
+        case Total::kMean:
+            *value = sum / static_cast<double>(counted);
+            return kOk;
         case Total::kSum:
-        case Total::kNone: *value = sum; return kOk;
+        case Total::kNone:
+            *value = sum;
+            return kOk;
     }
     return kInvalidData;
 }
@@ -254,7 +260,8 @@ public:
         return kOk;
     }
 
-    Status ListInstances(std::string_view machine, std::string_view objectName, std::vector<InstanceInfo>* out) {
+    Status ListInstances(std::string_view machine, std::string_view objectName,
+                         std::vector<InstanceInfo>* out) {
         if (!out) return kInvalidHandle;
         if (!IsLocalMachine(machine)) return kNoMachine;
         const ObjectDef* object = procfs::FindObject(objectName);
@@ -272,7 +279,8 @@ public:
             const std::size_t count = procfs::InstanceCount(scratch_, object->instances);
             for (std::size_t i = 0; i < count; ++i) {
                 InstanceInfo info{std::string(procfs::InstanceName(scratch_, object->instances, i)), false};
-                if (object->instances == InstanceSet::kInterfaces) info.loopback = reader_.IsLoopback(info.name);
+                if (object->instances == InstanceSet::kInterfaces)
+                    info.loopback = reader_.IsLoopback(info.name);
                 instances.push_back(std::move(info));
             }
             if (object->formedTotal) instances.push_back({std::string(kTotalInstance), false});
@@ -318,15 +326,19 @@ private:
             demand.sources |= c.object->instanceSources | c.def->sources;
             if (c.def->sources & procfs::kNetSpeed) AddUnique(&demand.speedInterfaces, c.instance);
             if (c.def->sources & procfs::kSpace) {
-                if (c.total) demand.allMountSpaces = true;
-                else AddUnique(&demand.spaceMounts, c.instance);
+                if (c.total)
+                    demand.allMountSpaces = true;
+                else
+                    AddUnique(&demand.spaceMounts, c.instance);
             }
             if (c.pid != 0) {
                 const std::uint32_t wanted = procfs::kProcStat | (c.def->sources & kPerProcessSources);
                 auto known = std::find_if(demand.processes.begin(), demand.processes.end(),
                                           [&c](const procfs::ProcessDemand& p) { return p.pid == c.pid; });
-                if (known == demand.processes.end()) demand.processes.push_back({c.pid, wanted});
-                else known->sources |= wanted;
+                if (known == demand.processes.end())
+                    demand.processes.push_back({c.pid, wanted});
+                else
+                    known->sources |= wanted;
             }
         }
         q->demand = std::move(demand);
@@ -343,16 +355,24 @@ private:
 LinuxCounterSource::LinuxCounterSource(LinuxSourceOptions options) : impl_(std::make_unique<Impl>(options)) {}
 LinuxCounterSource::~LinuxCounterSource() = default;
 
-Status LinuxCounterSource::OpenQuery(QueryHandle* query) { return impl_->OpenQuery(query); }
+Status LinuxCounterSource::OpenQuery(QueryHandle* query) {
+    return impl_->OpenQuery(query);
+}
 Status LinuxCounterSource::AddCounter(QueryHandle query, std::string_view path, CounterHandle* counter) {
     return impl_->AddCounter(query, path, counter);
 }
-Status LinuxCounterSource::CollectQuery(QueryHandle query) { return impl_->CollectQuery(query); }
+Status LinuxCounterSource::CollectQuery(QueryHandle query) {
+    return impl_->CollectQuery(query);
+}
 Status LinuxCounterSource::ReadCounterValue(CounterHandle counter, double* value) {
     return impl_->ReadCounterValue(counter, value);
 }
-Status LinuxCounterSource::RemoveCounter(CounterHandle counter) { return impl_->RemoveCounter(counter); }
-Status LinuxCounterSource::CloseQuery(QueryHandle query) { return impl_->CloseQuery(query); }
+Status LinuxCounterSource::RemoveCounter(CounterHandle counter) {
+    return impl_->RemoveCounter(counter);
+}
+Status LinuxCounterSource::CloseQuery(QueryHandle query) {
+    return impl_->CloseQuery(query);
+}
 
 Status LinuxCounterSource::LookupNameByIndex(std::uint32_t index, std::string* name) {
     if (!name) return kInvalidHandle;
@@ -401,6 +421,8 @@ Status LinuxCounterSource::ListCounters(std::string_view machine, std::string_vi
     return kOk;
 }
 
-std::unique_ptr<CounterSource> MakePlatformCounterSource() { return std::make_unique<LinuxCounterSource>(); }
+std::unique_ptr<CounterSource> MakePlatformCounterSource() {
+    return std::make_unique<LinuxCounterSource>();
+}
 
 }  // namespace vantrel::perf

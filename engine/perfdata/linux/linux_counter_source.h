@@ -17,7 +17,7 @@
 namespace vantrel::perf {
 
 struct FileSystemSpace {
-    std::uint64_t blockSize = 0;        // bytes per block (fragment size)
+    std::uint64_t blockSize = 0;  // bytes per block (fragment size)
     std::uint64_t totalBlocks = 0;
     std::uint64_t availableBlocks = 0;  // free blocks an unprivileged user may use
 };

@@ -53,7 +53,9 @@ private:
     std::size_t used_ = 0;
 };
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 std::string_view NextToken(std::string_view* text) {
     std::size_t i = 0;
@@ -90,7 +92,9 @@ bool ToReal(std::string_view token, double* value) {
     return error == std::errc() && end == token.data() + token.size();
 }
 
-bool NextU64(std::string_view* text, std::uint64_t* value) { return ToU64(NextToken(text), value); }
+bool NextU64(std::string_view* text, std::uint64_t* value) {
+    return ToU64(NextToken(text), value);
+}
 
 bool IsNumericName(const char* name) {
     if (*name == '\0') return false;
@@ -141,17 +145,22 @@ void MakeInstanceName(std::string* name) {
         if (c >= 0x80) {
             // Keep a valid multi-byte character, replace a byte that starts none.
             std::size_t length = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 1;
-            if (length > 1 && i + length <= text.size() && IsValidUtf8(std::string_view(text).substr(i, length))) {
+            if (length > 1 && i + length <= text.size() &&
+                IsValidUtf8(std::string_view(text).substr(i, length))) {
                 i += length;
                 continue;
             }
             text[i++] = '?';
             continue;
         }
-        if (c == '(') text[i] = '[';
-        else if (c == ')') text[i] = ']';
-        else if (c == '\\') text[i] = '/';
-        else if (c < 0x20 || c == 0x7F) text[i] = '?';
+        if (c == '(')
+            text[i] = '[';
+        else if (c == ')')
+            text[i] = ']';
+        else if (c == '\\')
+            text[i] = '/';
+        else if (c < 0x20 || c == 0x7F)
+            text[i] = '?';
         ++i;
     }
 }
@@ -179,8 +188,9 @@ SnapshotReader::SnapshotReader(const LinuxSourceOptions& options)
         const std::string root = root_;
         space_ = [atRoot, root](const std::string& mountPoint, FileSystemSpace* space) {
             struct statvfs info {};
-            const int rc = atRoot ? statvfs(mountPoint.c_str(), &info)
-                                  : statvfs((root + mountPoint.substr(mountPoint.starts_with('/'))).c_str(), &info);
+            const int rc =
+                atRoot ? statvfs(mountPoint.c_str(), &info)
+                       : statvfs((root + mountPoint.substr(mountPoint.starts_with('/'))).c_str(), &info);
             if (rc != 0 || info.f_blocks == 0) return false;
             space->blockSize = info.f_frsize ? info.f_frsize : info.f_bsize;
             space->totalBlocks = info.f_blocks;
@@ -255,8 +265,10 @@ void SnapshotReader::Read(const Demand& demand, Snapshot* s) {
     if (need & kMeminfo) ReadMeminfo(s);
     if (need & kSwaps) ReadSwaps(s);
     // Chosen processes first, so the thread total reuses what they read.
-    if (need & (kProcStat | kProcStatus | kProcFd)) ReadProcesses(demand, s);
-    else s->processes.clear();
+    if (need & (kProcStat | kProcStatus | kProcFd))
+        ReadProcesses(demand, s);
+    else
+        s->processes.clear();
     if (need & kProcessList) ReadProcessList(demand, s);
     if (need & kLoadavg) ReadLoadavg(s);
     if (need & kUptime) ReadUptime(s);
@@ -311,8 +323,8 @@ void SnapshotReader::ReadStat(Snapshot* s) {
         std::uint64_t value = 0;
         if (key.starts_with("cpu")) {
             CpuTimes times;
-            std::uint64_t* fields[] = {&times.user,  &times.nice, &times.system,  &times.idle,
-                                       &times.iowait, &times.irq, &times.softirq, &times.steal};
+            std::uint64_t* fields[] = {&times.user,   &times.nice, &times.system,  &times.idle,
+                                       &times.iowait, &times.irq,  &times.softirq, &times.steal};
             int parsed = 0;
             for (std::uint64_t* field : fields) {
                 if (!NextU64(&line, field)) break;
@@ -354,9 +366,12 @@ void SnapshotReader::ReadMeminfo(Snapshot* s) {
     const struct {
         std::string_view key;
         Field Meminfo::*field;
-    } keys[] = {{"MemTotal:", &Meminfo::memTotal},       {"MemFree:", &Meminfo::memFree},
-                {"MemAvailable:", &Meminfo::memAvailable}, {"Buffers:", &Meminfo::buffers},
-                {"Cached:", &Meminfo::cached},           {"CommitLimit:", &Meminfo::commitLimit},
+    } keys[] = {{"MemTotal:", &Meminfo::memTotal},
+                {"MemFree:", &Meminfo::memFree},
+                {"MemAvailable:", &Meminfo::memAvailable},
+                {"Buffers:", &Meminfo::buffers},
+                {"Cached:", &Meminfo::cached},
+                {"CommitLimit:", &Meminfo::commitLimit},
                 {"Committed_AS:", &Meminfo::committed}};
     std::string_view text = content_;
     while (!text.empty()) {
@@ -533,7 +548,8 @@ void SnapshotReader::ReadMounts(const Demand& demand, Snapshot* s) {
         mount.name.assign(mount.mountPoint);
         MakeInstanceName(&mount.name);
         mount.spaceRead = false;
-        if ((demand.sources & kSpace) && (demand.allMountSpaces || ContainsName(demand.spaceMounts, mount.name))) {
+        if ((demand.sources & kSpace) &&
+            (demand.allMountSpaces || ContainsName(demand.spaceMounts, mount.name))) {
             if (onRead_) onRead_(mount.mountPoint, InputKind::kFileSystem);
             mount.spaceRead = space_(mount.mountPoint, &mount.space) && mount.space.totalBlocks > 0;
         }

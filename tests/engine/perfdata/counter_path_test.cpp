@@ -1,11 +1,10 @@
 #include "engine/perfdata/counter_path.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 #include <unistd.h>
 
 #include <climits>
+#include <ostream>
 #include <string>
 
 #include "engine/perfdata/linux/snapshot.h"
@@ -21,7 +20,9 @@ struct ParseRow {
     std::string counter;
 };
 
-void PrintTo(const ParseRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ParseRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ParseTable : public ::testing::TestWithParam<ParseRow> {};
 
@@ -38,18 +39,18 @@ TEST_P(ParseTable, SplitsThePathIntoItsParts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ParseTable,
-    ::testing::Values(
-        ParseRow{"NoInstance", "\\Memory\\% Committed Bytes In Use", "", "Memory", "", false,
-                 "% Committed Bytes In Use"},
-        ParseRow{"Instance", "\\LogicalDisk(_Total)\\% Free Space", "", "LogicalDisk", "_Total", true, "% Free Space"},
-        ParseRow{"Machine", "\\\\server7\\Processor(0)\\% Processor Time", "server7", "Processor", "0", true,
-                 "% Processor Time"},
-        ParseRow{"SlashesInNames", "\\Network Interface(eth0)\\Bytes Total/sec", "", "Network Interface", "eth0",
-                 true, "Bytes Total/sec"},
-        ParseRow{"MountPointInstance", "\\LogicalDisk(/media/usb [1])\\% Free Space", "", "LogicalDisk",
-                 "/media/usb [1]", true, "% Free Space"},
-        ParseRow{"Utf8Instance", "\\Process(caf\xC3\xA9#12)\\Thread Count", "", "Process", "caf\xC3\xA9#12", true,
-                 "Thread Count"}),
+    ::testing::Values(ParseRow{"NoInstance", "\\Memory\\% Committed Bytes In Use", "", "Memory", "", false,
+                               "% Committed Bytes In Use"},
+                      ParseRow{"Instance", "\\LogicalDisk(_Total)\\% Free Space", "", "LogicalDisk", "_Total",
+                               true, "% Free Space"},
+                      ParseRow{"Machine", "\\\\server7\\Processor(0)\\% Processor Time", "server7",
+                               "Processor", "0", true, "% Processor Time"},
+                      ParseRow{"SlashesInNames", "\\Network Interface(eth0)\\Bytes Total/sec", "",
+                               "Network Interface", "eth0", true, "Bytes Total/sec"},
+                      ParseRow{"MountPointInstance", "\\LogicalDisk(/media/usb [1])\\% Free Space", "",
+                               "LogicalDisk", "/media/usb [1]", true, "% Free Space"},
+                      ParseRow{"Utf8Instance", "\\Process(caf\xC3\xA9#12)\\Thread Count", "", "Process",
+                               "caf\xC3\xA9#12", true, "Thread Count"}),
     [](const ::testing::TestParamInfo<ParseRow>& row) { return std::string(row.param.name); });
 
 TEST(CounterPath, MadeTextParsesBackToTheSameParts) {
@@ -67,18 +68,23 @@ struct Utf8Row {
     bool valid;
 };
 
-void PrintTo(const Utf8Row& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const Utf8Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class Utf8Table : public ::testing::TestWithParam<Utf8Row> {};
 
-TEST_P(Utf8Table, TellsUtf8FromOtherBytes) { EXPECT_EQ(IsValidUtf8(GetParam().text), GetParam().valid); }
+TEST_P(Utf8Table, TellsUtf8FromOtherBytes) {
+    EXPECT_EQ(IsValidUtf8(GetParam().text), GetParam().valid);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, Utf8Table,
     ::testing::Values(Utf8Row{"Ascii", "abc", true}, Utf8Row{"TwoBytes", "\xC3\xA9", true},
-                      Utf8Row{"FourBytes", "\xF0\x9F\x98\x80", true}, Utf8Row{"LoneContinuation", "\x80", false},
-                      Utf8Row{"Latin1Byte", "caf\xE9", false}, Utf8Row{"CutShort", "\xE2\x82", false},
-                      Utf8Row{"Overlong", "\xC0\xAF", false}, Utf8Row{"Surrogate", "\xED\xA0\x80", false},
+                      Utf8Row{"FourBytes", "\xF0\x9F\x98\x80", true},
+                      Utf8Row{"LoneContinuation", "\x80", false}, Utf8Row{"Latin1Byte", "caf\xE9", false},
+                      Utf8Row{"CutShort", "\xE2\x82", false}, Utf8Row{"Overlong", "\xC0\xAF", false},
+                      Utf8Row{"Surrogate", "\xED\xA0\x80", false},
                       Utf8Row{"BeyondUnicode", "\xF4\x90\x80\x80", false}),
     [](const ::testing::TestParamInfo<Utf8Row>& row) { return std::string(row.param.name); });
 
@@ -88,11 +94,15 @@ struct MachineRow {
     bool local;
 };
 
-void PrintTo(const MachineRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const MachineRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class MachineTable : public ::testing::TestWithParam<MachineRow> {};
 
-TEST_P(MachineTable, KnowsThisHost) { EXPECT_EQ(IsLocalMachine(GetParam().machine), GetParam().local); }
+TEST_P(MachineTable, KnowsThisHost) {
+    EXPECT_EQ(IsLocalMachine(GetParam().machine), GetParam().local);
+}
 
 std::string HostName() {
     char host[HOST_NAME_MAX + 1] = {};
@@ -100,15 +110,18 @@ std::string HostName() {
     return host;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Machines, MachineTable,
-    ::testing::Values(MachineRow{"None", "", true}, MachineRow{"Localhost", "localhost", true},
-                      MachineRow{"LocalhostCapitals", "LocalHost", true},
-                      MachineRow{"LoopbackAddress", "127.0.0.1", true},
-                      MachineRow{"HostName", HostName(), true}, MachineRow{"HostNameWithSlashes", "\\\\" + HostName(), true},
-                      MachineRow{"OtherMachine", "elsewhere.invalid", false},
-                      MachineRow{"OtherAddress", "10.1.2.3", false}),
-    [](const ::testing::TestParamInfo<MachineRow>& row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(Machines, MachineTable,
+                         ::testing::Values(MachineRow{"None", "", true},
+                                           MachineRow{"Localhost", "localhost", true},
+                                           MachineRow{"LocalhostCapitals", "LocalHost", true},
+                                           MachineRow{"LoopbackAddress", "127.0.0.1", true},
+                                           MachineRow{"HostName", HostName(), true},
+                                           MachineRow{"HostNameWithSlashes", "\\\\" + HostName(), true},
+                                           MachineRow{"OtherMachine", "elsewhere.invalid", false},
+                                           MachineRow{"OtherAddress", "10.1.2.3", false}),
+                         [](const ::testing::TestParamInfo<MachineRow>& row) {
+                             return std::string(row.param.name);
+                         });
 
 struct InstanceNameRow {
     const char* name;
@@ -116,7 +129,9 @@ struct InstanceNameRow {
     std::string expected;
 };
 
-void PrintTo(const InstanceNameRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const InstanceNameRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class InstanceNameTable : public ::testing::TestWithParam<InstanceNameRow> {};
 

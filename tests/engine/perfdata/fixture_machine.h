@@ -63,7 +63,8 @@ public:
     // Makes the root hold exactly the files of one snapshot ("t0", "t1").
     void Load(const std::string& snapshot) {
         std::filesystem::remove_all(root_);
-        std::filesystem::copy(FixturePath(fixture_, snapshot), root_, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(FixturePath(fixture_, snapshot), root_,
+                              std::filesystem::copy_options::recursive);
     }
 
     // Loads a snapshot, collects the query and moves the clock on.

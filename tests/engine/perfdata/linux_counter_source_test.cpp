@@ -1,14 +1,13 @@
 #include "engine/perfdata/linux/linux_counter_source.h"
 
 #include <gtest/gtest.h>
-
-#include <ostream>
 #include <utmp.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -44,7 +43,8 @@ protected:
         const FileSystemSpace home{4096, 2'000'000, 1'500'000};
         const FileSystemSpace efi{512, 1'048'576, 524'288};
         const FileSystemSpace usb{4096, 1000, 1000};
-        machine.spaces = {{"/", root}, {"/home", home}, {"/srv", home}, {"/boot/efi", efi}, {"/media/usb (1)", usb}};
+        machine.spaces = {
+            {"/", root}, {"/home", home}, {"/srv", home}, {"/boot/efi", efi}, {"/media/usb (1)", usb}};
         EXPECT_EQ(machine.source->OpenQuery(&query), kOk);
     }
 
@@ -65,7 +65,9 @@ struct ValueRow {
     double expected;
 };
 
-void PrintTo(const ValueRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const ValueRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ServerValues : public ServerFixture, public ::testing::WithParamInterface<ValueRow> {};
 
@@ -109,8 +111,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueRow{"FreeSpaceRoot", "\\LogicalDisk(/)\\% Free Space", 25.0},
         ValueRow{"FreeSpaceBindMount", "\\LogicalDisk(/srv)\\% Free Space", 75.0},
         ValueRow{"FreeSpaceAppearedMount", "\\LogicalDisk(/media/usb [1])\\% Free Space", 100.0},
-        ValueRow{"FreeSpaceTotal", "\\LogicalDisk(_Total)\\% Free Space", 100.0 * kAvailableBytes / kTotalBytes},
-        ValueRow{"FreeMegabytesTotal", "\\LogicalDisk(_Total)\\Free Megabytes", kAvailableBytes / (1024.0 * 1024)},
+        ValueRow{"FreeSpaceTotal", "\\LogicalDisk(_Total)\\% Free Space",
+                 100.0 * kAvailableBytes / kTotalBytes},
+        ValueRow{"FreeMegabytesTotal", "\\LogicalDisk(_Total)\\Free Megabytes",
+                 kAvailableBytes / (1024.0 * 1024)},
         ValueRow{"DiskTime", "\\PhysicalDisk(nvme0n1)\\% Disk Time", 100.0 * 1000 / 2000},
         // The mean of the disks that were there at both collections: sdb only just appeared.
         ValueRow{"DiskTimeTotal", "\\PhysicalDisk(_Total)\\% Disk Time", (50.0 + 25.0) / 2},
@@ -137,7 +141,9 @@ struct FailureRow {
     Status expected;
 };
 
-void PrintTo(const FailureRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const FailureRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class ServerFailures : public ServerFixture, public ::testing::WithParamInterface<FailureRow> {};
 
@@ -162,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"PartitionIsNoDisk", "\\PhysicalDisk(sda1)\\% Disk Time", kNoInstance},
         FailureRow{"LoopIsNoDisk", "\\PhysicalDisk(loop3)\\% Disk Time", kNoInstance},
         FailureRow{"TmpfsIsNoDisk", "\\LogicalDisk(/tmp)\\% Free Space", kNoInstance},
-        FailureRow{"KernelThreadHasNoResidentSize", "\\Process(kworker/0:1#77)\\Resident MBytes", kInvalidData},
+        FailureRow{"KernelThreadHasNoResidentSize", "\\Process(kworker/0:1#77)\\Resident MBytes",
+                   kInvalidData},
         FailureRow{"NumberReusedByAnotherCommand", "\\Process(bash#4242)\\Thread Count", kNoInstance},
         FailureRow{"ProcessGone", "\\Process(ghost#999)\\Thread Count", kNoInstance}),
     [](const ::testing::TestParamInfo<FailureRow>& row) { return std::string(row.param.name); });
@@ -236,9 +243,9 @@ TEST_F(ServerFixture, CollectionReadsNothingNoCounterNeeds) {
     const CounterHandle bandwidth = Add("\\Network Interface(enp3s0)\\Current Bandwidth");
     machine.reads.clear();
     ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
-    EXPECT_EQ(machine.reads, (std::vector<std::string>{machine.RootPath("proc/meminfo"),
-                                                       machine.RootPath("proc/net/dev"),
-                                                       machine.RootPath("sys/class/net/enp3s0/speed")}));
+    EXPECT_EQ(machine.reads,
+              (std::vector<std::string>{machine.RootPath("proc/meminfo"), machine.RootPath("proc/net/dev"),
+                                        machine.RootPath("sys/class/net/enp3s0/speed")}));
 
     ASSERT_EQ(machine.source->RemoveCounter(bandwidth), kOk);
     machine.reads.clear();
@@ -312,8 +319,8 @@ TEST(LinuxCounterSource, ListsObjectsAndCountersWithExplanations) {
         EXPECT_FALSE(counters.empty()) << object.name;
         for (const CounterInfo& counter : counters) EXPECT_FALSE(counter.explanation.empty()) << counter.name;
     }
-    for (const char* name : {"Processor", "Memory", "Paging File", "Objects", "System", "Server", "LogicalDisk",
-                             "PhysicalDisk", "Network Interface", "Process"}) {
+    for (const char* name : {"Processor", "Memory", "Paging File", "Objects", "System", "Server",
+                             "LogicalDisk", "PhysicalDisk", "Network Interface", "Process"}) {
         EXPECT_EQ(byName.count(name), 1u) << name;
     }
     EXPECT_TRUE(byName["Process"].costly);
@@ -337,7 +344,9 @@ struct IndexRow {
     const char* expected;
 };
 
-void PrintTo(const IndexRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const IndexRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class StandardIndexes : public ::testing::TestWithParam<IndexRow> {};
 
@@ -350,16 +359,17 @@ TEST_P(StandardIndexes, LookUpTheirEnglishNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     Names, StandardIndexes,
-    ::testing::Values(IndexRow{"Processor", 238, "Processor"}, IndexRow{"ProcessorTime", 6, "% Processor Time"},
-                      IndexRow{"Memory", 4, "Memory"}, IndexRow{"Committed", 1406, "% Committed Bytes In Use"},
-                      IndexRow{"PagingFile", 700, "Paging File"}, IndexRow{"Usage", 702, "% Usage"},
-                      IndexRow{"Objects", 260, "Objects"}, IndexRow{"Processes", 248, "Processes"},
-                      IndexRow{"Threads", 250, "Threads"}, IndexRow{"System", 2, "System"},
-                      IndexRow{"Registry", 1350, "% Registry Quota In Use"}, IndexRow{"Server", 330, "Server"},
-                      IndexRow{"Sessions", 314, "Server Sessions"}, IndexRow{"LogicalDisk", 236, "LogicalDisk"},
-                      IndexRow{"FreeSpace", 408, "% Free Space"}, IndexRow{"PhysicalDisk", 234, "PhysicalDisk"},
-                      IndexRow{"DiskTime", 200, "% Disk Time"}, IndexRow{"Network", 510, "Network Interface"},
-                      IndexRow{"BytesTotal", 388, "Bytes Total/sec"}, IndexRow{"Bandwidth", 520, "Current Bandwidth"}),
+    ::testing::Values(
+        IndexRow{"Processor", 238, "Processor"}, IndexRow{"ProcessorTime", 6, "% Processor Time"},
+        IndexRow{"Memory", 4, "Memory"}, IndexRow{"Committed", 1406, "% Committed Bytes In Use"},
+        IndexRow{"PagingFile", 700, "Paging File"}, IndexRow{"Usage", 702, "% Usage"},
+        IndexRow{"Objects", 260, "Objects"}, IndexRow{"Processes", 248, "Processes"},
+        IndexRow{"Threads", 250, "Threads"}, IndexRow{"System", 2, "System"},
+        IndexRow{"Registry", 1350, "% Registry Quota In Use"}, IndexRow{"Server", 330, "Server"},
+        IndexRow{"Sessions", 314, "Server Sessions"}, IndexRow{"LogicalDisk", 236, "LogicalDisk"},
+        IndexRow{"FreeSpace", 408, "% Free Space"}, IndexRow{"PhysicalDisk", 234, "PhysicalDisk"},
+        IndexRow{"DiskTime", 200, "% Disk Time"}, IndexRow{"Network", 510, "Network Interface"},
+        IndexRow{"BytesTotal", 388, "Bytes Total/sec"}, IndexRow{"Bandwidth", 520, "Current Bandwidth"}),
     [](const ::testing::TestParamInfo<IndexRow>& row) { return std::string(row.param.name); });
 
 TEST(LinuxCounterSource, EveryIndexNamesOneThing) {
@@ -384,7 +394,9 @@ struct HostileRow {
     Status expected;
 };
 
-void PrintTo(const HostileRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const HostileRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 class HostilePaths : public ServerFixture, public ::testing::WithParamInterface<HostileRow> {};
 
@@ -402,31 +414,33 @@ TEST_P(HostilePaths, GiveACounterThatAlwaysFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, HostilePaths,
-    ::testing::Values(
-        HostileRow{"Empty", "", kBadPath},
-        HostileRow{"NoLeadingBackslash", "Memory\\% Committed Bytes In Use", kBadPath},
-        HostileRow{"ObjectOnly", "\\Memory", kBadPath}, HostileRow{"EmptyCounter", "\\Memory\\", kBadPath},
-        HostileRow{"EmptyObject", "\\\\\\Memory\\Free MBytes", kBadPath},
-        HostileRow{"MachineOnly", "\\\\localhost", kBadPath},
-        HostileRow{"UnclosedInstance", "\\Processor(0\\% Processor Time", kBadPath},
-        HostileRow{"UnopenedInstance", "\\Processor0)\\% Processor Time", kBadPath},
-        HostileRow{"NestedParentheses", "\\Processor((0))\\% Processor Time", kBadPath},
-        HostileRow{"BackslashInInstance", "\\LogicalDisk(a\\b)\\% Free Space", kBadPath},
-        HostileRow{"TextAfterInstance", "\\Processor(0)x\\% Processor Time", kBadPath},
-        HostileRow{"ParenthesisInCounter", "\\Memory\\Free (MBytes", kBadPath},
-        HostileRow{"ControlCharacter", "\\Memory\\Free\nMBytes", kBadPath},
-        HostileRow{"NotUtf8", "\\Memory\\Free MBytes\xFF", kBadPath},
-        HostileRow{"OverlongUtf8", "\\Memory\\Free \xC0\xAF", kBadPath},
-        HostileRow{"VeryLong", "\\Memory\\" + std::string(5000, 'x'), kBadPath},
-        HostileRow{"VeryLongInstance", "\\Processor(" + std::string(5000, '0') + ")\\% Processor Time", kBadPath},
-        HostileRow{"UnknownObject", "\\Nothing\\Free MBytes", kNoObject},
-        HostileRow{"UnknownCounter", "\\Memory\\Nothing", kNoCounter},
-        HostileRow{"UnknownInstance", "\\Processor(99)\\% Processor Time", kNoInstance},
-        HostileRow{"MissingInstance", "\\Processor\\% Processor Time", kNoInstance},
-        HostileRow{"InstanceOfSingleObject", "\\Memory(0)\\Free MBytes", kNoInstance},
-        HostileRow{"ProcessWithoutNumber", "\\Process(systemd)\\Thread Count", kNoInstance},
-        HostileRow{"InstanceCaseMatters", "\\Network Interface(ENP3S0)\\Bytes Total/sec", kNoInstance},
-        HostileRow{"OtherMachine", "\\\\elsewhere.invalid\\Memory\\Free MBytes", kNoMachine}),
+    ::testing::Values(HostileRow{"Empty", "", kBadPath},
+                      HostileRow{"NoLeadingBackslash", "Memory\\% Committed Bytes In Use", kBadPath},
+                      HostileRow{"ObjectOnly", "\\Memory", kBadPath},
+                      HostileRow{"EmptyCounter", "\\Memory\\", kBadPath},
+                      HostileRow{"EmptyObject", "\\\\\\Memory\\Free MBytes", kBadPath},
+                      HostileRow{"MachineOnly", "\\\\localhost", kBadPath},
+                      HostileRow{"UnclosedInstance", "\\Processor(0\\% Processor Time", kBadPath},
+                      HostileRow{"UnopenedInstance", "\\Processor0)\\% Processor Time", kBadPath},
+                      HostileRow{"NestedParentheses", "\\Processor((0))\\% Processor Time", kBadPath},
+                      HostileRow{"BackslashInInstance", "\\LogicalDisk(a\\b)\\% Free Space", kBadPath},
+                      HostileRow{"TextAfterInstance", "\\Processor(0)x\\% Processor Time", kBadPath},
+                      HostileRow{"ParenthesisInCounter", "\\Memory\\Free (MBytes", kBadPath},
+                      HostileRow{"ControlCharacter", "\\Memory\\Free\nMBytes", kBadPath},
+                      HostileRow{"NotUtf8", "\\Memory\\Free MBytes\xFF", kBadPath},
+                      HostileRow{"OverlongUtf8", "\\Memory\\Free \xC0\xAF", kBadPath},
+                      HostileRow{"VeryLong", "\\Memory\\" + std::string(5000, 'x'), kBadPath},
+                      HostileRow{"VeryLongInstance",
+                                 "\\Processor(" + std::string(5000, '0') + ")\\% Processor Time", kBadPath},
+                      HostileRow{"UnknownObject", "\\Nothing\\Free MBytes", kNoObject},
+                      HostileRow{"UnknownCounter", "\\Memory\\Nothing", kNoCounter},
+                      HostileRow{"UnknownInstance", "\\Processor(99)\\% Processor Time", kNoInstance},
+                      HostileRow{"MissingInstance", "\\Processor\\% Processor Time", kNoInstance},
+                      HostileRow{"InstanceOfSingleObject", "\\Memory(0)\\Free MBytes", kNoInstance},
+                      HostileRow{"ProcessWithoutNumber", "\\Process(systemd)\\Thread Count", kNoInstance},
+                      HostileRow{"InstanceCaseMatters", "\\Network Interface(ENP3S0)\\Bytes Total/sec",
+                                 kNoInstance},
+                      HostileRow{"OtherMachine", "\\\\elsewhere.invalid\\Memory\\Free MBytes", kNoMachine}),
     [](const ::testing::TestParamInfo<HostileRow>& row) { return std::string(row.param.name); });
 
 TEST_F(ServerFixture, HandlesThatAreGoneAreRefused) {
@@ -495,7 +509,8 @@ TEST_F(VmFixture, NoSwapIsZeroPerCent) {
 
 TEST_F(VmFixture, IdleDiskAndNetwork) {
     EXPECT_EQ(ReadAfterTwoCollections("\\PhysicalDisk(_Total)\\% Disk Time"), std::make_pair(kOk, 0.0));
-    EXPECT_EQ(ReadAfterTwoCollections("\\Network Interface(eth0)\\Bytes Total/sec"), std::make_pair(kOk, 0.0));
+    EXPECT_EQ(ReadAfterTwoCollections("\\Network Interface(eth0)\\Bytes Total/sec"),
+              std::make_pair(kOk, 0.0));
 }
 
 TEST_F(VmFixture, SpeedMinusOneIsNoBandwidth) {
@@ -515,7 +530,8 @@ TEST_F(VmFixture, FreeSpaceOfTheOnlyRealFileSystem) {
 }
 
 TEST_F(VmFixture, ProcessCounters) {
-    EXPECT_EQ(ReadAfterTwoCollections("\\Process(bash#29181)\\Resident MBytes"), std::make_pair(kOk, 2328.0 / 1024));
+    EXPECT_EQ(ReadAfterTwoCollections("\\Process(bash#29181)\\Resident MBytes"),
+              std::make_pair(kOk, 2328.0 / 1024));
     EXPECT_EQ(ReadAfterTwoCollections("\\Process(bash#29181)\\Open Files"), std::make_pair(kOk, 5.0));
     EXPECT_EQ(ReadAfterTwoCollections("\\Objects\\Threads"), std::make_pair(kOk, 1.0));
 }

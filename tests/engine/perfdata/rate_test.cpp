@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <ostream>
 
 namespace vantrel::perf {
 namespace {
@@ -19,7 +18,9 @@ struct RateRow {
     std::optional<double> expected;
 };
 
-void PrintTo(const RateRow& row, std::ostream* out) { *out << row.name; }
+void PrintTo(const RateRow& row, std::ostream* out) {
+    *out << row.name;
+}
 
 constexpr std::uint64_t kMax64 = std::numeric_limits<std::uint64_t>::max();
 constexpr std::uint64_t kMax32 = std::numeric_limits<std::uint32_t>::max();

@@ -19,7 +19,9 @@ namespace vantrel::perf {
 namespace {
 
 // Long enough for every processor to count some clock ticks (100 a second) between two collections.
-void LetTicksPass() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
+void LetTicksPass() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
 
 bool HasRealInstances(LinuxCounterSource& source, const char* object) {
     std::vector<InstanceInfo> instances;
@@ -63,9 +65,10 @@ TEST(RealSystem, EveryStandardPathResolvesAndReadsAPlausibleValue) {
     std::vector<CounterHandle> traffic;
     for (const InstanceInfo& interface : interfaces) {
         CounterHandle counter = 0;
-        EXPECT_EQ(source.AddCounter(query, MakeCounterPathText("Network Interface", interface.name, "Bytes Total/sec"),
-                                    &counter),
-                  kOk);
+        EXPECT_EQ(
+            source.AddCounter(
+                query, MakeCounterPathText("Network Interface", interface.name, "Bytes Total/sec"), &counter),
+            kOk);
         traffic.push_back(counter);
     }
 
@@ -80,7 +83,8 @@ TEST(RealSystem, EveryStandardPathResolvesAndReadsAPlausibleValue) {
         const Status status = source.ReadCounterValue(counters[i], &value);
         // A machine whose file systems are all virtual (a container) has nothing to total.
         if (paths[i].path.starts_with("\\LogicalDisk") && !HasRealInstances(source, "LogicalDisk")) continue;
-        if (paths[i].path.starts_with("\\PhysicalDisk") && !HasRealInstances(source, "PhysicalDisk")) continue;
+        if (paths[i].path.starts_with("\\PhysicalDisk") && !HasRealInstances(source, "PhysicalDisk"))
+            continue;
         ASSERT_EQ(status, kOk) << paths[i].path;
         EXPECT_GE(value, paths[i].low) << paths[i].path;
         EXPECT_LE(value, paths[i].high) << paths[i].path;
@@ -103,7 +107,8 @@ TEST(RealSystem, StandardObjectsListTheirInstances) {
     std::vector<InstanceInfo> interfaces;
     ASSERT_EQ(source.ListInstances("", "Network Interface", &interfaces), kOk);
     bool loopback = false;
-    for (const InstanceInfo& interface : interfaces) loopback = loopback || (interface.loopback && interface.name == "lo");
+    for (const InstanceInfo& interface : interfaces)
+        loopback = loopback || (interface.loopback && interface.name == "lo");
     EXPECT_TRUE(loopback);
 }
 
@@ -127,7 +132,8 @@ TEST(RealSystem, ReadsThisProcess) {
     CounterHandle threads = 0, files = 0, resident = 0;
     ASSERT_EQ(source.AddCounter(query, MakeCounterPathText("Process", self, "Thread Count"), &threads), kOk);
     ASSERT_EQ(source.AddCounter(query, MakeCounterPathText("Process", self, "Open Files"), &files), kOk);
-    ASSERT_EQ(source.AddCounter(query, MakeCounterPathText("Process", self, "Resident MBytes"), &resident), kOk);
+    ASSERT_EQ(source.AddCounter(query, MakeCounterPathText("Process", self, "Resident MBytes"), &resident),
+              kOk);
     ASSERT_EQ(source.CollectQuery(query), kOk);
     double value = 0;
     ASSERT_EQ(source.ReadCounterValue(threads, &value), kOk);
@@ -153,7 +159,8 @@ TEST(RealSystem, ProcessThatEndsFailsOnlyItsOwnCounters) {
     Status added = kNoInstance;
     for (int attempt = 0; attempt < 200 && added != kOk; ++attempt) {
         if (childThreads) source.RemoveCounter(childThreads);
-        added = source.AddCounter(query, MakeCounterPathText("Process", instance, "Thread Count"), &childThreads);
+        added =
+            source.AddCounter(query, MakeCounterPathText("Process", instance, "Thread Count"), &childThreads);
         if (added != kOk) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_EQ(added, kOk);
@@ -177,8 +184,9 @@ TEST(RealSystem, ThisHostByNameReadsLocally) {
     QueryHandle query = 0;
     ASSERT_EQ(source.OpenQuery(&query), kOk);
     CounterHandle counter = 0;
-    ASSERT_EQ(source.AddCounter(query, "\\\\" + std::string(host) + "\\Memory\\% Committed Bytes In Use", &counter),
-              kOk);
+    ASSERT_EQ(
+        source.AddCounter(query, "\\\\" + std::string(host) + "\\Memory\\% Committed Bytes In Use", &counter),
+        kOk);
     ASSERT_EQ(source.CollectQuery(query), kOk);
     double value = -1;
     EXPECT_EQ(source.ReadCounterValue(counter, &value), kOk);
