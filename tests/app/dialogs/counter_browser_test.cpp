@@ -1,0 +1,178 @@
+// The counter browser over the real counter source of this machine.
+#include "app/dialogs/counter_browser.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "dialog_test_support.h"
+
+using namespace vantrel;
+using namespace vantrel::app;
+using namespace vantrel::app::test;
+
+namespace {
+
+void ChooseObject(QWidget* browser, const char* object) {
+    auto* combo = Child<QComboBox>(browser, "object");
+    const int index = combo->findText(QString::fromLatin1(object));
+    QVERIFY2(index >= 0, object);
+    combo->setCurrentIndex(index);
+}
+
+void ChooseOnly(QListWidget* list, const QString& text) {
+    list->clearSelection();
+    const auto items = list->findItems(text, Qt::MatchExactly);
+    QVERIFY2(!items.isEmpty(), qPrintable(text));
+    items.front()->setSelected(true);
+    list->setCurrentItem(items.front());
+}
+
+QStringList Texts(QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+}
+
+std::vector<std::string> Instances(const char* object) {
+    std::vector<perf::InstanceInfo> listed;
+    perf::DefaultCounterSource().ListInstances("", object, &listed);
+    std::vector<std::string> names;
+    for (const auto& i : listed) names.push_back(i.name);
+    return names;
+}
+
+}  // namespace
+
+class CounterBrowserTest : public QObject {
+    Q_OBJECT
+
+private:
+    TestEnvironment environment_;
+
+private slots:
+    void chosenInstanceGivesOnePath();
+    void allInstancesGiveOnePathEach();
+    void objectWithoutInstancesHasNoInstanceChoice();
+    void addHandsThePathsToTheCallback();
+    void explanationFollowsTheCounter();
+    void unreachableComputerListsNothing();
+    void startsFromTheRememberedPath();
+};
+
+void CounterBrowserTest::chosenInstanceGivesOnePath() {
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), {}, nullptr);
+    QCOMPARE(browser.windowTitle(), QStringLiteral("Select Counters"));
+    ChooseObject(&browser, "Processor");
+    ChooseOnly(Child<QListWidget>(&browser, "counters"), QStringLiteral("% Processor Time"));
+    ChooseOnly(Child<QListWidget>(&browser, "instances"), QStringLiteral("0"));
+    QString problem;
+    QCOMPARE(browser.ChosenPaths(&problem), std::vector<std::string>({"\\Processor(0)\\% Processor Time"}));
+}
+
+void CounterBrowserTest::allInstancesGiveOnePathEach() {
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), {}, nullptr);
+    ChooseObject(&browser, "Processor");
+    ChooseOnly(Child<QListWidget>(&browser, "counters"), QStringLiteral("% Processor Time"));
+    Child<QRadioButton>(&browser, "allInstances")->setChecked(true);
+    QVERIFY(!Child<QListWidget>(&browser, "instances")->isEnabled());
+    std::vector<std::string> expected;
+    for (const std::string& instance : Instances("Processor"))
+        expected.push_back("\\Processor(" + instance + ")\\% Processor Time");
+    QVERIFY(expected.size() >= 2);  // one processor and "_Total" at least
+    QString problem;
+    QCOMPARE(browser.ChosenPaths(&problem), expected);
+}
+
+void CounterBrowserTest::objectWithoutInstancesHasNoInstanceChoice() {
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), {}, nullptr);
+    ChooseObject(&browser, "Objects");
+    QCOMPARE(Child<QListWidget>(&browser, "instances")->count(), 0);
+    QVERIFY(!Child<QRadioButton>(&browser, "allInstances")->isEnabled());
+    auto* counters = Child<QListWidget>(&browser, "counters");
+    QVERIFY(Texts(counters).contains(QStringLiteral("Processes")));
+    QVERIFY(Texts(counters).contains(QStringLiteral("Threads")));
+    counters->clearSelection();
+    counters->findItems(QStringLiteral("Processes"), Qt::MatchExactly).front()->setSelected(true);
+    counters->findItems(QStringLiteral("Threads"), Qt::MatchExactly).front()->setSelected(true);
+    QString problem;
+    std::vector<std::string> paths = browser.ChosenPaths(&problem);
+    std::sort(paths.begin(), paths.end());
+    QCOMPARE(paths, std::vector<std::string>({"\\Objects\\Processes", "\\Objects\\Threads"}));
+
+    counters->clearSelection();
+    QVERIFY(browser.ChosenPaths(&problem).empty());
+    QCOMPARE(problem, QStringLiteral("Please choose a counter."));
+}
+
+void CounterBrowserTest::addHandsThePathsToTheCallback() {
+    AnsweringPrompter prompter;
+    std::vector<std::vector<std::string>> handed;
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), {},
+                              [&](const std::vector<std::string>& paths) { handed.push_back(paths); });
+    ChooseObject(&browser, "Memory");
+    ChooseOnly(Child<QListWidget>(&browser, "counters"), QStringLiteral("% Committed Bytes In Use"));
+    QTest::mouseClick(Child<QPushButton>(&browser, "add"), Qt::LeftButton);
+    QTest::mouseClick(Child<QPushButton>(&browser, "add"), Qt::LeftButton);
+    QCOMPARE(handed.size(), std::size_t{2});
+    QCOMPARE(handed[0], std::vector<std::string>({"\\Memory\\% Committed Bytes In Use"}));
+    QCOMPARE(prompter.texts, QStringList());
+
+    // Nothing chosen: a message instead of an empty hand-over.
+    ChooseObject(&browser, "Processor");
+    Child<QListWidget>(&browser, "instances")->clearSelection();
+    QTest::mouseClick(Child<QPushButton>(&browser, "add"), Qt::LeftButton);
+    QCOMPARE(handed.size(), std::size_t{2});
+    QCOMPARE(prompter.texts, QStringList({QStringLiteral("Please choose an instance.")}));
+}
+
+void CounterBrowserTest::explanationFollowsTheCounter() {
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), {}, nullptr);
+    ChooseObject(&browser, "Objects");
+    auto* counters = Child<QListWidget>(&browser, "counters");
+    auto* explanation = Child<QPlainTextEdit>(&browser, "explanation");
+    ChooseOnly(counters, QStringLiteral("Processes"));
+    const QString first = explanation->toPlainText();
+    ChooseOnly(counters, QStringLiteral("Threads"));
+    QVERIFY(!first.isEmpty());
+    QVERIFY(!explanation->toPlainText().isEmpty());
+    QVERIFY(explanation->toPlainText() != first);
+}
+
+void CounterBrowserTest::unreachableComputerListsNothing() {
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), {}, nullptr);
+    Child<QRadioButton>(&browser, "remote")->setChecked(true);
+    Child<QLineEdit>(&browser, "machine")->setText(QStringLiteral("unreachable.invalid"));
+    emit Child<QLineEdit>(&browser, "machine")->editingFinished();
+    QCOMPARE(Child<QComboBox>(&browser, "object")->count(), 0);
+    QVERIFY(!Child<QLabel>(&browser, "status")->text().isEmpty());
+    QVERIFY(!Child<QPushButton>(&browser, "add")->isEnabled());
+
+    // This machine by name lists as the local one, and its paths carry the name.
+    Child<QLineEdit>(&browser, "machine")->setText(QStringLiteral("localhost"));
+    emit Child<QLineEdit>(&browser, "machine")->editingFinished();
+    ChooseObject(&browser, "Memory");
+    ChooseOnly(Child<QListWidget>(&browser, "counters"), QStringLiteral("% Committed Bytes In Use"));
+    QString problem;
+    QCOMPARE(browser.ChosenPaths(&problem),
+             std::vector<std::string>({"\\\\localhost\\Memory\\% Committed Bytes In Use"}));
+}
+
+void CounterBrowserTest::startsFromTheRememberedPath() {
+    CounterBrowserOptions options;
+    options.startPath = "\\Processor(_Total)\\% Processor Time";
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), options, nullptr);
+    QCOMPARE(Child<QComboBox>(&browser, "object")->currentText(), QStringLiteral("Processor"));
+    QCOMPARE(Child<QListWidget>(&browser, "counters")->currentItem()->text(),
+             QStringLiteral("% Processor Time"));
+    QCOMPARE(Child<QListWidget>(&browser, "instances")->currentItem()->text(), QStringLiteral("_Total"));
+    QVERIFY(Child<QRadioButton>(&browser, "local")->isChecked());
+}
+
+QTEST_MAIN(CounterBrowserTest)
+#include "counter_browser_test.moc"
