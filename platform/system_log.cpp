@@ -46,9 +46,11 @@ int WriteSystemLogError(std::string_view ident, std::string_view text) {
     std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    std::string entry = "<" + FormatInt(LOG_DAEMON | LOG_ERR) + ">" + FormatTime("%b %e %H:%M:%S", local) + " ";
-    entry.append(ident);
-    entry += "[" + FormatInt(::getpid()) + "]: ";
+    std::string entry;
+    entry.reserve(64 + ident.size() + text.size());
+    entry.append("<").append(FormatInt(LOG_DAEMON | LOG_ERR)).append(">");
+    entry.append(FormatTime("%b %e %H:%M:%S", local)).append(" ");
+    entry.append(ident).append("[").append(FormatInt(::getpid())).append("]: ");
     entry.append(text);
 
     int rc = SendDatagram(path, entry);
