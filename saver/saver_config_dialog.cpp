@@ -31,6 +31,11 @@ QString ToQString(const std::string& text) { return QString::fromStdString(text)
 
 std::string FieldText(const QLineEdit* edit, int limit) { return edit->text().left(limit).toStdString(); }
 
+QString StoreFailureText(const QString& what, platform::Root root, platform::StoreStatus status) {
+    return what + QStringLiteral("\n%1: %2").arg(ToQString(platform::StoreFilePath(root)),
+                                                  ToQString(platform::StoreStatusText(status)));
+}
+
 }  // namespace
 
 QString SaverVersionText() {
@@ -163,11 +168,19 @@ void SaverConfigDialog::OnOk() {
     if (settings.areaSize < 1 || settings.areaSize > 100) return Refuse(kAreaRangeMessage, areaSizeEdit_);
     if (settings.timeout < 1 || settings.timeout > 100) return Refuse(kTimeoutRangeMessage, timeoutEdit_);
 
-    // The results are not examined: the settings store reports nothing to the user either.
-    WriteSaverSettings(platform::Root::CurrentUser, kSaverKey, settings);
+    // A write that fails is said, not passed off as saved. The user's own settings failing keeps the
+    // dialog open; the logon desktop's (a system file, often not writable) only adds the message.
+    const platform::StoreStatus own = WriteSaverSettings(platform::Root::CurrentUser, kSaverKey, settings);
+    if (own != platform::kStoreOk) {
+        prompter_.ShowMessage(this, StoreFailureText(kSaveFailedMessage, platform::Root::CurrentUser, own));
+        return;
+    }
     if (settings.applyAtLogon) {
-        SetLogonSaver();
-        WriteSaverSettings(platform::Root::Users, kLogonSaverKey, settings);
+        platform::StoreStatus logon = SetLogonSaver();
+        const platform::StoreStatus values = WriteSaverSettings(platform::Root::Users, kLogonSaverKey, settings);
+        if (logon == platform::kStoreOk) logon = values;
+        if (logon != platform::kStoreOk)
+            prompter_.ShowMessage(this, StoreFailureText(kLogonFailedMessage, platform::Root::Users, logon));
     }
     accept();
 }

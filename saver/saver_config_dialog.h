@@ -20,6 +20,10 @@ inline const QString kInvalidPathMessage = QStringLiteral("Invalid path for the 
 inline const QString kAreaRangeMessage = QStringLiteral("Graph gArea should be between 1 and 100 percent.");
 inline const QString kTimeoutRangeMessage =
     QStringLiteral("Time interval should be between 1 and 100 seconds.");
+// Followed by the store's file and the reason.
+inline const QString kSaveFailedMessage = QStringLiteral("The screensaver settings could not be saved.");
+inline const QString kLogonFailedMessage =
+    QStringLiteral("The screensaver settings for the logon desktop could not be saved.");
 
 // The name and version line at the top of the dialog.
 QString SaverVersionText();

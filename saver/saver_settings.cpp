@@ -89,15 +89,15 @@ StoreStatus WriteSaverSettings(Root root, std::string_view keyPath, const SaverS
     return key.SetValue("Timeout", settings.timeoutText);
 }
 
-void SetLogonSaver() {
+StoreStatus SetLogonSaver() {
     // The registry always has this key; a fresh store file does not, so it is created when missing.
     SettingsKey key;
-    if (SettingsKey::Open(Root::Users, kLogonDesktopKey, &key) != kStoreOk &&
-        SettingsKey::Create(Root::Users, kLogonDesktopKey, &key) != kStoreOk) {
-        return;
+    if (SettingsKey::Open(Root::Users, kLogonDesktopKey, &key) != kStoreOk) {
+        if (const StoreStatus status = SettingsKey::Create(Root::Users, kLogonDesktopKey, &key)) return status;
     }
-    key.SetValue("SCRNSAVE.EXE", kLogonSaverFileName);
-    key.SetValue("ScreenSaveActive", "1");
+    const StoreStatus first = key.SetValue("SCRNSAVE.EXE", kLogonSaverFileName);
+    const StoreStatus second = key.SetValue("ScreenSaveActive", "1");
+    return second != kStoreOk ? second : first;
 }
 
 }  // namespace vantrel::saver

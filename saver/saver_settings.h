@@ -44,6 +44,7 @@ platform::StoreStatus WriteSaverSettings(platform::Root root, std::string_view k
                                          const SaverSettings& settings);
 
 // Makes this saver the logon desktop's: "SCRNSAVE.EXE" and "ScreenSaveActive" of the users root.
-void SetLogonSaver();
+// Returns the store's result of the last step.
+platform::StoreStatus SetLogonSaver();
 
 }  // namespace vantrel::saver

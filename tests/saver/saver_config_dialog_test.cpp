@@ -213,6 +213,39 @@ TEST_F(SaverConfigDialogTest, OkTickedWritesBothRootsAndTheLogonSaver) {
     EXPECT_EQ(TempStore::Get(Root::Users, kLogonDesktopKey, "ScreenSaveActive"), "1");
 }
 
+// A plain file where a store's folder should be: nothing can be written to that root.
+void MakeRootUnwritable(TempStore& store, const char* variable) {
+    ::setenv(variable, (store.MakeFile(std::string("plain-") + variable) + "/registry.ini").c_str(), 1);
+}
+
+TEST_F(SaverConfigDialogTest, LogonDesktopThatCannotBeWrittenIsSaidButOwnSettingsAreKept) {
+    const std::string profile = store_.MakeFile("web.vtrl");
+    MakeRootUnwritable(store_, "VANTREL_SYSTEM_REGISTRY");
+    SaverConfigDialog dialog(prompter_);
+    dialog.ProfileEdit()->setText(QString::fromStdString(profile));
+    dialog.LogonCheck()->setChecked(true);
+    dialog.OkButton()->click();
+    ASSERT_EQ(prompter_.messages.size(), 1u);
+    EXPECT_TRUE(prompter_.messages[0].startsWith(kLogonFailedMessage + "\n")) << prompter_.messages[0].toStdString();
+    EXPECT_TRUE(prompter_.messages[0].contains("plain-VANTREL_SYSTEM_REGISTRY/registry.ini"));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(TempStore::Get(Root::CurrentUser, kSaverKey, "Profile"), profile);
+}
+
+TEST_F(SaverConfigDialogTest, OwnSettingsThatCannotBeWrittenKeepTheDialogOpen) {
+    const std::string profile = store_.MakeFile("web.vtrl");
+    MakeRootUnwritable(store_, "VANTREL_USER_REGISTRY");
+    SaverConfigDialog dialog(prompter_);
+    dialog.show();
+    dialog.ProfileEdit()->setText(QString::fromStdString(profile));
+    dialog.LogonCheck()->setChecked(true);
+    dialog.OkButton()->click();
+    ASSERT_EQ(prompter_.messages.size(), 1u);
+    EXPECT_TRUE(prompter_.messages[0].startsWith(kSaveFailedMessage + "\n")) << prompter_.messages[0].toStdString();
+    EXPECT_TRUE(dialog.isVisible());
+    EXPECT_FALSE(std::filesystem::exists(store_.SystemFile())) << "nothing for the logon desktop either";
+}
+
 TEST_F(SaverConfigDialogTest, FolderCountsAsAnExistingPath) {
     SaverConfigDialog dialog(prompter_);
     dialog.ProfileEdit()->setText(QString::fromStdString(store_.Folder()));

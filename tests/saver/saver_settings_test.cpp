@@ -163,10 +163,15 @@ TEST_F(SaverSettingsTest, WriteIntoAnUnwritableStoreFailsAndWritesNothing) {
 }
 
 TEST_F(SaverSettingsTest, SetLogonSaverNamesThisSaverForTheLogonDesktop) {
-    SetLogonSaver();
+    EXPECT_EQ(SetLogonSaver(), platform::kStoreOk);
     EXPECT_EQ(TempStore::Get(Root::Users, kLogonDesktopKey, "SCRNSAVE.EXE"), "lumidra.scr");
     EXPECT_EQ(TempStore::Get(Root::Users, kLogonDesktopKey, "ScreenSaveActive"), "1");
     EXPECT_EQ(TempStore::Get(Root::CurrentUser, kLogonDesktopKey, "SCRNSAVE.EXE"), "<missing>");
+}
+
+TEST_F(SaverSettingsTest, SetLogonSaverReportsAnUnwritableStore) {
+    ::setenv("VANTREL_SYSTEM_REGISTRY", (store_.MakeFile("plain") + "/system.ini").c_str(), 1);
+    EXPECT_NE(SetLogonSaver(), platform::kStoreOk);
 }
 
 TEST_F(SaverSettingsTest, SetLogonSaverKeepsOtherDesktopValues) {
