@@ -4,6 +4,7 @@
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -13,13 +14,25 @@
 
 namespace vantrel::app {
 
+namespace {
+// Message boxes belong to the main window even when another program has the focus (a request of a
+// second start), so they stay in front of a main window that is always on top.
+QWidget* MessageParent() {
+    if (QWidget* active = QApplication::activeWindow()) return active;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && qobject_cast<QMainWindow*>(widget)) return widget;
+    }
+    return nullptr;
+}
+}  // namespace
+
 void QtInteraction::ShowMessage(const QString& text) {
-    QMessageBox::warning(QApplication::activeWindow(), QString::fromLatin1(kAppName), text);
+    QMessageBox::warning(MessageParent(), QString::fromLatin1(kAppName), text);
 }
 
 Interaction::Answer QtInteraction::AskYesNoCancel(const QString& text) {
     const auto button =
-        QMessageBox::question(QApplication::activeWindow(), QString::fromLatin1(kAppName), text,
+        QMessageBox::question(MessageParent(), QString::fromLatin1(kAppName), text,
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (button == QMessageBox::Yes) return Answer::Yes;
     if (button == QMessageBox::No) return Answer::No;

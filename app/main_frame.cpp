@@ -192,10 +192,14 @@ void CMainFrame::UpdateRecentMenu() {
     SetRecentFiles(menuBar(), paths, [this](int id) { OnCommand(id); });
 }
 
-QRect CMainFrame::WindowRect() const { return geometry(); }
+// The stored left and top are the outer corner, so a caption bar placed at the screen's edge stays on
+// it; width and height are the client's, because the window manager's frame size is unknown until
+// the window is mapped and a stored outer size would grow by the frame at every start.
+QRect CMainFrame::WindowRect() const { return QRect(frameGeometry().topLeft(), size()); }
 
 void CMainFrame::PlaceAt(const QRect& rect) {
-    setGeometry(rect);
+    move(rect.topLeft());
+    resize(rect.size());
     update();
 }
 

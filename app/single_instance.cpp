@@ -59,7 +59,9 @@ void InstanceChannel::OnNewConnection() {
             const QString path = QString::fromUtf8(socket->readLine()).chopped(1);
             socket->write("ok\n");
             socket->flush();
-            emit OpenRequested(path);
+            // Handled after this socket's signal returns: opening shows modal boxes, and the socket
+            // may be deleted by the time they close.
+            QMetaObject::invokeMethod(this, [this, path] { emit OpenRequested(path); }, Qt::QueuedConnection);
         });
     }
 }

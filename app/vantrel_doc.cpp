@@ -16,7 +16,6 @@
 namespace vantrel::app {
 
 namespace {
-constexpr int kWizardCountersResult = 18;
 // How often the destructor asks a slow collector to stop before it gives up on it.
 constexpr int kStopAttempts = 3;
 }  // namespace
@@ -170,9 +169,8 @@ bool CVantrelDoc::IsModified() {
 }
 
 int CVantrelDoc::RunWizard() {
-    const int result = app_.Dialogs().Run(DialogRunner::Dialog::Wizard, *this, GetViewWindow());
-    if (result == kWizardCountersResult) OnCommand(kIdCounters);
-    return result;
+    // The wizard's entry point opens the counters dialog itself when left through Counters...
+    return app_.Dialogs().Run(DialogRunner::Dialog::Wizard, *this, GetViewWindow());
 }
 
 void CVantrelDoc::OnRestart() {

@@ -5,11 +5,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QTest>
 #include <memory>
 #include <thread>
 
+#include "app/about_dlg.h"
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
@@ -20,6 +23,7 @@
 #include "app_fakes.h"
 #include "engine/host.h"
 #include "engine/monitor.h"
+#include "platform/product_info.h"
 #include "platform/settings_store.h"
 
 using namespace vantrel;
@@ -121,6 +125,12 @@ private slots:
     void viewErasesInBackColor();
     void repaintRequestAfterViewIsGoneDoesNothing();
     void collectorMessagesReachGuiThread();
+    void droppedFileOpensAsProfile();
+    void menuCommandsCarryTheirShortcuts_data();
+    void menuCommandsCarryTheirShortcuts();
+    void aboutBoxShowsProductAndVersion();
+    void linkTakesTargetFromTextOnlyWhenEmpty();
+    void linkClickTakesWindowOutOfTopBandOnly();
 
 private:
     std::unique_ptr<TemporaryHome> home_;
@@ -519,6 +529,84 @@ void VantrelAppTest::collectorMessagesReachGuiThread() {
     QVERIFY(p.interaction.messages.empty());
     QTRY_COMPARE(p.interaction.messages.size(), size_t(1));
     QCOMPARE(p.interaction.messages[0], QString("Cannot create a query for performance data."));
+}
+
+void VantrelAppTest::droppedFileOpensAsProfile() {
+    const QString path = WriteProfile(home_->Path("Dropped.vtrl"));
+    Program p;
+    QVERIFY(p.Start());
+    p.WaitUntilCollecting();
+    QMimeData data;
+    data.setUrls({QUrl("https://example.org/x.vtrl"), QUrl::fromLocalFile(path)});
+    const QPoint at = DiagramPoint(p.Frame());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&p.Frame(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&p.Frame(), &drop);
+    QCOMPARE(p.Doc().GetPathName(), path);
+    QCOMPARE(p.Frame().windowTitle(), QString("Dropped - Vantrel"));
+}
+
+void VantrelAppTest::menuCommandsCarryTheirShortcuts_data() {
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QKeySequence>("keys");
+    QTest::newRow("new") << int(kIdFileNew) << QKeySequence(Qt::CTRL | Qt::Key_N);
+    QTest::newRow("open") << int(kIdFileOpen) << QKeySequence(Qt::CTRL | Qt::Key_O);
+    QTest::newRow("save") << int(kIdFileSave) << QKeySequence(Qt::CTRL | Qt::Key_S);
+}
+
+void VantrelAppTest::menuCommandsCarryTheirShortcuts() {
+    QFETCH(int, command);
+    QFETCH(QKeySequence, keys);
+    Program p;
+    QVERIFY(p.Start());
+    QAction* action = FindMenuAction(p.Frame().menuBar(), command);
+    QVERIFY(action);
+    QCOMPARE(action->shortcut(), keys);
+}
+
+void VantrelAppTest::aboutBoxShowsProductAndVersion() {
+    CAboutDlg about;
+    QCOMPARE(about.windowTitle(), QString("About Vantrel"));
+    auto* text = about.findChild<QLabel*>("productText");
+    QVERIFY(text);
+    QVERIFY(text->text().startsWith("Vantrel\nVersion "));
+    QVERIFY(text->text().contains(QString::fromStdString(platform::ProductVersion())));
+    QCOMPARE(about.Link()->text(), QString::fromStdString(platform::ProductWebAddress()));
+    QCOMPARE(about.Link()->palette().color(QPalette::WindowText), QColor(CStaticLink::kUnvisitedColor));
+    QVERIFY(about.Link()->font().underline());
+}
+
+void VantrelAppTest::linkTakesTargetFromTextOnlyWhenEmpty() {
+    std::vector<QUrl> opened;
+    CStaticLink link("https://one.example.org/");
+    link.SetOpener([&](const QUrl& url) { opened.push_back(url); return false; });
+    link.OnClicked();
+    QCOMPARE(link.Target(), QString("https://one.example.org/"));
+    CStaticLink preset("https://shown.example.org/");
+    preset.SetOpener([&](const QUrl& url) { opened.push_back(url); return true; });
+    preset.SetTarget("https://target.example.org/");
+    preset.OnClicked();
+    QCOMPARE(preset.Target(), QString("https://target.example.org/"));
+    const std::vector<QUrl> expected{QUrl("https://one.example.org/"), QUrl("https://target.example.org/")};
+    QCOMPARE(opened, expected);
+}
+
+void VantrelAppTest::linkClickTakesWindowOutOfTopBandOnly() {
+    const QString path = WriteProfile(home_->Path("OnTop.vtrl"), [](MonitorSettings& s) { s.AlwaysOntop = 1; });
+    Program p;
+    QVERIFY(p.Start(path));
+    QVERIFY(p.Frame().IsOnTop());
+    CStaticLink link("https://vantrel.example.org");
+    link.SetOpener([](const QUrl&) { return true; });
+    link.OnClicked();
+    QVERIFY(!p.Frame().IsOnTop());
+    QCOMPARE(p.Mon().GetMonitorSettings().AlwaysOntop, 1);
+    // Always On Top chosen twice puts it back.
+    p.Frame().OnCommand(kIdAlwaysOnTop);
+    p.Frame().OnCommand(kIdAlwaysOnTop);
+    QVERIFY(p.Frame().IsOnTop());
 }
 
 QTEST_MAIN(VantrelAppTest)
