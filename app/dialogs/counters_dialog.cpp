@@ -7,12 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 #include <cmath>
 
 #include "app/dialogs/counter_browser.h"
 #include "app/dialogs/counter_path.h"
+#include "app/dialogs/dialog_placement.h"
 #include "app/dialogs/dialogs.h"
 #include "app/dialogs/extent_list_box.h"
 #include "app/dialogs/field_checks.h"
@@ -229,11 +229,7 @@ void CCountersDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    if (QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
 }
 
 void CCountersDlg::LoadWorkingList() {

@@ -12,6 +12,7 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_placement.h"
 #include "app/dialogs/dialogs.h"
 #include "app/dialogs/field_checks.h"
 #include "app/dialogs/help_contexts.h"
@@ -141,6 +142,13 @@ CPreferencesDlg::CPreferencesDlg(DialogHost& host, QWidget* parent) : QDialog(pa
     criticalList_->setCurrentIndex(monitor.GetCriticalBorder() / 10);
     applyButton_->setEnabled(false);
     initialising_ = false;
+}
+
+void CPreferencesDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    CentreOnScreen(this);
 }
 
 void CPreferencesDlg::OnChange() {

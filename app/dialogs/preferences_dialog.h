@@ -27,6 +27,9 @@ public:
 
     void accept() override;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // Reads and checks the edits and the truncation; shows the message of the first failed check.
     bool ReadControls();
@@ -36,6 +39,7 @@ private:
     DialogHost& host_;
     int truncation_ = -1;
     bool initialising_ = true;
+    bool centred_ = false;
 
     QLineEdit* intervalEdit_ = nullptr;
     QLineEdit* historyEdit_ = nullptr;
