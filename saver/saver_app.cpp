@@ -87,15 +87,19 @@ int RunFullScreen(QApplication& app) {
     Monitor monitor(false);
     SaverWindow window(monitor, {.closeOnInput = true, .seed = std::nullopt});
     window.setWindowTitle(QStringLiteral("lumidra"));
-    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    // One window over every screen, as the desktop saver's window covers the whole virtual screen.
+    // One window over every screen, above panels and docks, as a screen saver's window is. The window
+    // manager is left out (it would fit a full-screen window to one monitor), so the saver takes the
+    // keyboard and the mouse itself.
+    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                          Qt::X11BypassWindowManagerHint);
     const QRect area = QGuiApplication::primaryScreen()->virtualGeometry();
     window.setGeometry(area);
     window.Start(area.size());
     QObject::connect(&window, &SaverWindow::userInput, &app, [] { QCoreApplication::exit(0); });
-    window.showFullScreen();
+    window.show();
     window.activateWindow();
     window.grabKeyboard();
+    window.grabMouse();
     return app.exec();
 }
 

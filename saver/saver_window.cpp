@@ -1,6 +1,7 @@
 #include "saver/saver_window.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -51,6 +52,8 @@ void SaverWindow::Start(QSize clientSize) {
         monitor_.SetShowNames(0);
         monitor_.SetShowValues(0);
     }
+    // The pointer's place now is the rest position that a motion has to leave to count as input.
+    if (options_.closeOnInput) restingPointer_ = QCursor::pos();
     timer_.start();
     monitor_.StartCollector(std::make_shared<WidgetHostWindow>(this), false);
 }
@@ -92,14 +95,9 @@ void SaverWindow::mousePressEvent(QMouseEvent* event) {
 
 void SaverWindow::mouseMoveEvent(QMouseEvent* event) {
     if (!options_.closeOnInput) return QWidget::mouseMoveEvent(event);
-    // The first position seen is where the pointer rested when the saver started; a window that maps
-    // under it reports a motion without the user touching anything.
-    const QPoint position = event->globalPosition().toPoint();
-    if (!firstMousePosition_) {
-        firstMousePosition_ = position;
-        return;
-    }
-    const QPoint moved = position - *firstMousePosition_;
+    // A window that maps under the pointer reports a motion without the user touching anything, and a
+    // mouse on a desk drifts by a pixel or two.
+    const QPoint moved = event->globalPosition().toPoint() - restingPointer_;
     if (std::abs(moved.x()) > kMouseMoveTolerance || std::abs(moved.y()) > kMouseMoveTolerance) EndOnInput();
 }
 

@@ -64,7 +64,7 @@ private:
     SaverSettings settings_;
     SaverAnimation animation_;
     QTimer timer_;
-    std::optional<QPoint> firstMousePosition_;
+    QPoint restingPointer_;
     bool started_ = false;
 };
 

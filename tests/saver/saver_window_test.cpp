@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -398,11 +399,12 @@ TEST_F(SaverWindowTest, FullScreenIgnoresSmallMouseDriftButEndsOnARealMove) {
     SaverWindow window(monitor_, {.closeOnInput = true, .seed = 1});
     window.Start({1024, 768});
     QSignalSpy input(&window, &SaverWindow::userInput);
-    SendMove(window, {500, 400});  // where the pointer rested
-    SendMove(window, {504, 396});
-    SendMove(window, {496, 404});
+    const QPoint rest = QCursor::pos();  // where the pointer rested at the start
+    SendMove(window, rest);
+    SendMove(window, rest + QPoint(4, -4));
+    SendMove(window, rest + QPoint(-4, 4));
     EXPECT_EQ(input.count(), 0);
-    SendMove(window, {505, 400});
+    SendMove(window, rest + QPoint(0, 5));
     EXPECT_EQ(input.count(), 1);
 }
 
