@@ -31,7 +31,12 @@ CMainFrame::CMainFrame(CVantrelApp& app, CVantrelDoc& doc)
     setWindowTitle(QString::fromLatin1(kAppName));
     setCentralWidget(view_);
     BuildMainMenu(menuBar(), [this](int id) { OnCommand(id); });
+    // The accelerators work without a menu bar too: their actions also belong to the window.
+    for (int id : {kIdFileNew, kIdFileOpen, kIdFileSave}) {
+        if (QAction* action = FindMenuAction(menuBar(), id)) addAction(action);
+    }
     menuBar()->hide();
+    setMouseTracking(true);
     UpdateRecentMenu();
 }
 
@@ -207,7 +212,43 @@ bool CMainFrame::InDiagram(const QPointF& pos) const {
     return centralWidget() && centralWidget()->geometry().contains(pos.toPoint());
 }
 
+Qt::Edges CMainFrame::ResizeEdges(const QPointF& pos) const {
+    // Without a caption the window manager draws no border, so the outer pixels resize the window.
+    Qt::Edges edges;
+    if (HasCaption() || isMaximized()) return edges;
+    constexpr double kBorder = 4;
+    if (pos.x() < kBorder) edges |= Qt::LeftEdge;
+    if (pos.x() >= width() - kBorder) edges |= Qt::RightEdge;
+    if (pos.y() < kBorder) edges |= Qt::TopEdge;
+    if (pos.y() >= height() - kBorder) edges |= Qt::BottomEdge;
+    return edges;
+}
+
+void CMainFrame::UpdateEdgeCursor(const QPointF& pos) {
+    const Qt::Edges edges = ResizeEdges(pos);
+    const bool horizontal = edges & (Qt::LeftEdge | Qt::RightEdge);
+    const bool vertical = edges & (Qt::TopEdge | Qt::BottomEdge);
+    if (horizontal && vertical) {
+        const bool falling = (edges.testFlag(Qt::LeftEdge) && edges.testFlag(Qt::TopEdge)) ||
+                             (edges.testFlag(Qt::RightEdge) && edges.testFlag(Qt::BottomEdge));
+        setCursor(falling ? Qt::SizeFDiagCursor : Qt::SizeBDiagCursor);
+    } else if (horizontal) {
+        setCursor(Qt::SizeHorCursor);
+    } else if (vertical) {
+        setCursor(Qt::SizeVerCursor);
+    } else {
+        unsetCursor();
+    }
+}
+
 void CMainFrame::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        const Qt::Edges edges = ResizeEdges(event->position());
+        if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) {
+            event->accept();
+            return;
+        }
+    }
     if (event->button() == Qt::LeftButton && InDiagram(event->position())) {
         drag_ = Drag::Armed;
         dragStart_ = event->globalPosition();
@@ -218,6 +259,7 @@ void CMainFrame::mousePressEvent(QMouseEvent* event) {
 }
 
 void CMainFrame::mouseMoveEvent(QMouseEvent* event) {
+    if (drag_ == Drag::None && event->buttons() == Qt::NoButton) UpdateEdgeCursor(event->position());
     if (drag_ == Drag::Armed && (event->buttons() & Qt::LeftButton) &&
         (event->globalPosition() - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
         if (windowHandle() && windowHandle()->startSystemMove()) {

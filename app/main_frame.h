@@ -62,6 +62,8 @@ protected:
 
 private:
     bool InDiagram(const QPointF& pos) const;
+    Qt::Edges ResizeEdges(const QPointF& pos) const;
+    void UpdateEdgeCursor(const QPointF& pos);
     void SetCaption(bool on);
     void SetWindowFlagLive(Qt::WindowType flag, bool on);
     void ToggleDisplayLabel(int id);

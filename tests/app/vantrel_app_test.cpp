@@ -128,6 +128,7 @@ private slots:
     void droppedFileOpensAsProfile();
     void menuCommandsCarryTheirShortcuts_data();
     void menuCommandsCarryTheirShortcuts();
+    void shortcutsWorkWithoutMenuBar();
     void aboutBoxShowsProductAndVersion();
     void linkTakesTargetFromTextOnlyWhenEmpty();
     void linkClickTakesWindowOutOfTopBandOnly();
@@ -564,6 +565,19 @@ void VantrelAppTest::menuCommandsCarryTheirShortcuts() {
     QAction* action = FindMenuAction(p.Frame().menuBar(), command);
     QVERIFY(action);
     QCOMPARE(action->shortcut(), keys);
+}
+
+void VantrelAppTest::shortcutsWorkWithoutMenuBar() {
+    Program p;
+    QVERIFY(p.Start());
+    p.Frame().OnCommand(kIdCaption);
+    QVERIFY(!p.Frame().HasMenuBar());
+    p.Frame().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&p.Frame()));
+    p.WaitUntilCollecting();
+    p.interaction.answers = {Answer::No};
+    QTest::keyClick(&p.Frame(), Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(QFileInfo(p.Doc().GetPathName()).fileName(), QString("MyProfile2.vtrl"));
 }
 
 void VantrelAppTest::aboutBoxShowsProductAndVersion() {
