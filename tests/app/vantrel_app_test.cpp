@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QTest>
+#include <QWindow>
 #include <memory>
 #include <thread>
 
@@ -117,6 +118,7 @@ private slots:
     void intervalChangeAsksSaveQuestion();
     void frameIsCreatedCentredWithoutCaption();
     void doubleClickTogglesCaptionAndMenuBarTogether();
+    void draggingDiagramMovesWindow();
     void contextMenuChecksFollowProfileWhileMenuBarHidden_data();
     void contextMenuChecksFollowProfileWhileMenuBarHidden();
     void displayLabelsLeaveModifiedStateAlone_data();
@@ -404,6 +406,28 @@ void VantrelAppTest::doubleClickTogglesCaptionAndMenuBarTogether() {
     QVERIFY(Checked(frame.menuBar(), kIdShowMax));
     QVERIFY(Checked(frame.menuBar(), kIdAlwaysOnTop));
     QVERIFY(Checked(frame.menuBar(), kIdCaption));
+}
+
+void VantrelAppTest::draggingDiagramMovesWindow() {
+    Program p;
+    QVERIFY(p.Start());
+    CMainFrame& frame = p.Frame();
+    frame.PlaceAt(QRect(100, 100, 300, 300));
+    const QPoint start = DiagramPoint(frame);
+    QWindow* window = frame.windowHandle();
+    const QPoint startOnScreen = window->mapToGlobal(start);
+    QTest::mousePress(window, Qt::LeftButton, {}, start);
+    // The offscreen platform has no window manager to move it, so the frame moves itself. The pointer
+    // moves on the screen; the window follows it.
+    for (int step = 1; step <= 4; ++step) {
+        QTest::mouseMove(window, window->mapFromGlobal(startOnScreen + QPoint(10 * step, 5 * step)));
+    }
+    QTest::mouseRelease(window, Qt::LeftButton, {}, window->mapFromGlobal(startOnScreen + QPoint(40, 20)));
+    QCOMPARE(frame.WindowRect().topLeft(), QPoint(140, 120));
+    // A plain click neither moves the window nor reaches the diagram as a command.
+    QTest::mouseClick(window, Qt::LeftButton, {}, DiagramPoint(frame));
+    QCOMPARE(frame.WindowRect().topLeft(), QPoint(140, 120));
+    QVERIFY(frame.HasCaption());
 }
 
 void VantrelAppTest::contextMenuChecksFollowProfileWhileMenuBarHidden_data() {
