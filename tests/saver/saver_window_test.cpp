@@ -36,6 +36,8 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "saver_window_test";
     static char* argv[] = {name, nullptr};
+    // Never a window on the developer's display, however the test is started.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
