@@ -1,5 +1,6 @@
 #include "saver/saver_settings.h"
 
+#include <cerrno>
 #include <vector>
 
 #include "platform/c_format.h"
@@ -13,9 +14,26 @@ using platform::StoreStatus;
 
 namespace {
 
-// Room for the text and its terminator, as the stored forms are limited.
+// Room for the text and its terminator, as the stored forms are limited. The numbers are digits; a path
+// is limited in characters, each up to four bytes of UTF-8.
 constexpr std::size_t kNumberBuffer = kMaxNumberText + 1;
-constexpr std::size_t kPathBuffer = kMaxProfilePath + 1;
+constexpr std::size_t kPathBuffer = kMaxProfilePath * 4 + 1;
+
+std::size_t CharacterCount(std::string_view utf8) {
+    std::size_t count = 0;
+    for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+// A path value as the profile path takes it: one that does not fit counts as unreadable.
+StoreStatus QueryPath(const SettingsKey& key, std::string_view name, std::string* out) {
+    std::string path;
+    const StoreStatus status = key.QueryValue(name, &path, kPathBuffer);
+    if (status != kStoreOk) return status;
+    if (CharacterCount(path) > static_cast<std::size_t>(kMaxProfilePath)) return ERANGE;
+    *out = std::move(path);
+    return kStoreOk;
+}
 
 std::vector<std::string_view> SplitKeyPath(std::string_view path) {
     std::vector<std::string_view> parts;
@@ -48,13 +66,13 @@ bool ReadSaverSettings(SaverSettings* out) {
         if (key.QueryValue("Timeout", &settings.timeoutText, kNumberBuffer) == kStoreOk) {
             settings.timeout = platform::ParseInt(settings.timeoutText);
         }
-        last = key.QueryValue("Profile", &settings.profilePath, kPathBuffer);
+        last = QueryPath(key, "Profile", &settings.profilePath);
         haveProfile = last == kStoreOk;
     }
     if (!haveProfile) {
         SettingsKey recent;
         last = SettingsKey::Open(Root::CurrentUser, kRecentFileListKey, &recent);
-        if (last == kStoreOk) last = recent.QueryValue("File1", &settings.profilePath, kPathBuffer);
+        if (last == kStoreOk) last = QueryPath(recent, "File1", &settings.profilePath);
     }
 
     if (settings.areaSize == 0) {

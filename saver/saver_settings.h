@@ -15,7 +15,7 @@ inline constexpr const char* kRecentFileListKey = "Software\\Haldorn\\Vantrel\\R
 inline constexpr const char* kLogonDesktopKey = ".DEFAULT\\Control Panel\\Desktop";
 inline constexpr const char* kLogonSaverFileName = "lumidra.scr";
 
-// Text limits as the stored and typed forms have them (without the terminator).
+// Text limits as the stored and typed forms have them, in characters (without the terminator).
 inline constexpr int kMaxProfilePath = 259;
 inline constexpr int kMaxNumberText = 23;
 

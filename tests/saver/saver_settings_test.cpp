@@ -119,6 +119,17 @@ TEST_F(SaverSettingsTest, TimeoutZeroOrTextReadsAsTwenty) {
     EXPECT_EQ(settings.timeout, 7);
 }
 
+TEST_F(SaverSettingsTest, ProfilePathLimitCountsCharactersNotBytes) {
+    // 259 characters, most of them two bytes long in UTF-8.
+    std::string path = "/";
+    for (int i = 0; i < 258; ++i) path += "\xc3\xa9";
+    store_.Set(Root::CurrentUser, kSaverKey, "Profile", path);
+    store_.Set(Root::CurrentUser, kRecentFileListKey, "File1", "/p/recent.vtrl");
+    SaverSettings settings;
+    ReadSaverSettings(&settings);
+    EXPECT_EQ(settings.profilePath, path);
+}
+
 TEST_F(SaverSettingsTest, ProfilePathTooLongFallsBackToRecentFile) {
     store_.Set(Root::CurrentUser, kSaverKey, "Profile", "/" + std::string(259, 'a'));
     store_.Set(Root::CurrentUser, kRecentFileListKey, "File1", "/p/recent.vtrl");
