@@ -1,7 +1,9 @@
 #include "app/vantrel_app.h"
 
 #include <QFileInfo>
+#include <QApplication>
 #include <QGuiApplication>
+#include <QTimer>
 #include <QScreen>
 
 #include "app/command_ids.h"
@@ -13,6 +15,10 @@
 #include "engine/host.h"
 
 namespace vantrel::app {
+
+namespace {
+constexpr int kRetryOpenMs = 300;
+}  // namespace
 
 CVantrelApp::CVantrelApp(Interaction& interaction, DialogRunner& dialogs, Options options)
     : interaction_(interaction),
@@ -27,7 +33,6 @@ CVantrelApp::~CVantrelApp() {
 }
 
 bool CVantrelApp::InitInstance(const QString& profilePath) {
-    linkCursor_ = QCursor(Qt::PointingHandCursor);
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         SetPrimaryScreenSize({screen->size().width(), screen->size().height()});
     }
@@ -149,6 +154,11 @@ void CVantrelApp::WinHelp(unsigned context) { help_.WinHelp(context); }
 
 void CVantrelApp::HandleOpenRequest(const QString& path) {
     if (!frame_) return;
+    // A dialog working on the profile must not have it replaced beneath it: ask again once it closed.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(kRetryOpenMs, frame_.get(), [this, path] { HandleOpenRequest(path); });
+        return;
+    }
     frame_->raise();
     frame_->activateWindow();
     if (!path.isEmpty()) OpenDocumentFile(path);

@@ -7,7 +7,6 @@
 //   CVantrelDoc   owns the Monitor (engine/): profile file, collector, log.
 // Commands flow from the menus through CMainFrame::OnCommand to the frame, document or application;
 // samples flow from the collector thread into the Monitor and, as repaint requests, to the view.
-#include <QCursor>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -65,7 +64,6 @@ public:
     Interaction& GetInteraction() { return interaction_; }
     DialogRunner& Dialogs() { return dialogs_; }
     HelpLauncher& Help() { return help_; }
-    const QCursor& LinkCursor() const { return linkCursor_; }
 
     // Start-up flags (see CVantrelDoc::OnNewDocument).
     bool firstDocument = true;
@@ -79,7 +77,6 @@ private:
     Options options_;
     HelpLauncher help_;
     RecentFileList recentFiles_;
-    QCursor linkCursor_;
     CVantrelDoc* document_ = nullptr;
     // Destroyed in reverse: the frame and its view go before the document, as the Monitor's host
     // window must outlive nothing it serves.

@@ -1,6 +1,8 @@
 // The desktop program end to end on the offscreen platform: start-up, the document steps, the frame's
 // caption, menus and check marks, and the view. Everything that would wait for the user is answered
 // by the fakes; the Monitor, its collector, the profile files and the settings store are real.
+#include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -128,6 +130,7 @@ private slots:
     void repaintRequestAfterViewIsGoneDoesNothing();
     void collectorMessagesReachGuiThread();
     void droppedFileOpensAsProfile();
+    void handedOverProfileWaitsForOpenDialog();
     void menuCommandsCarryTheirShortcuts_data();
     void menuCommandsCarryTheirShortcuts();
     void shortcutsWorkWithoutMenuBar();
@@ -571,6 +574,22 @@ void VantrelAppTest::droppedFileOpensAsProfile() {
     QCoreApplication::sendEvent(&p.Frame(), &drop);
     QCOMPARE(p.Doc().GetPathName(), path);
     QCOMPARE(p.Frame().windowTitle(), QString("Dropped - Vantrel"));
+}
+
+void VantrelAppTest::handedOverProfileWaitsForOpenDialog() {
+    const QString path = WriteProfile(home_->Path("Handed.vtrl"));
+    Program p;
+    QVERIFY(p.Start());
+    p.WaitUntilCollecting();
+    p.interaction.answers = {Answer::No};
+    QDialog dialog(&p.Frame());
+    dialog.setModal(true);
+    dialog.show();
+    QVERIFY(QApplication::activeModalWidget() == &dialog);
+    p.app.HandleOpenRequest(path);
+    QVERIFY(p.Doc().GetPathName() != path);
+    dialog.accept();
+    QTRY_COMPARE(p.Doc().GetPathName(), path);
 }
 
 void VantrelAppTest::menuCommandsCarryTheirShortcuts_data() {
