@@ -79,7 +79,11 @@ bool ReadPiece(std::FILE* file, std::string& piece, bool& complete) {
     }
     if (piece.empty()) return false;
     std::size_t nul = piece.find('\0');
-    if (nul != std::string::npos) piece.resize(nul);
+    if (nul != std::string::npos) {
+        // The text ends at the NUL, so it ends its line there as well.
+        piece.resize(nul);
+        complete = true;
+    }
     return true;
 }
 
