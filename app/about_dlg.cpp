@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <cmath>
 
 #include "app/main_frame.h"
@@ -66,8 +67,12 @@ void CStaticLink::OnClicked() {
     QWidget* window = ProgramMainWindow();
     if (auto* frame = qobject_cast<CMainFrame*>(window)) {
         frame->SetOnTop(false);
-    } else if (QWidget* active = QApplication::activeWindow()) {
-        active->setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    } else if (QWidget* active = QApplication::activeWindow();
+               active && active->windowFlags().testFlag(Qt::WindowStaysOnTopHint) && active->windowHandle()) {
+        // Changed on the live window: re-creating it would close a modal dialog.
+        const Qt::WindowFlags flags = active->windowFlags() & ~Qt::WindowStaysOnTopHint;
+        active->overrideWindowFlags(flags);
+        active->windowHandle()->setFlags(flags);
     }
     // A link that cannot be opened fails silently.
     if (opener_) (void)opener_(QUrl::fromUserInput(target_));
