@@ -6,8 +6,8 @@
 
 #include "app/command_ids.h"
 #include "app/interaction.h"
+#include "app/profile_names.h"
 #include "engine/messages.h"
-#include "platform/paths.h"
 
 namespace vantrel::app {
 
@@ -28,15 +28,12 @@ HelpTopic HelpTopicFor(unsigned context) {
 }
 
 QString HelpFolder() {
-    const QString program = QString::fromStdString(platform::ProgramPath());
-    const QString programFolder = QFileInfo(program).absolutePath();
+    const QString programFolder = QString::fromStdString(GetProgramDirectory());
+    if (programFolder.isEmpty()) return QStringLiteral(VANTREL_HELP_INSTALL_DIR "/");
 #ifdef VANTREL_BUILD_APP_DIR
-    if (!program.isEmpty() && QDir(programFolder) == QDir(QStringLiteral(VANTREL_BUILD_APP_DIR))) {
-        return QStringLiteral(VANTREL_HELP_SOURCE_DIR "/");
-    }
+    if (QDir(programFolder) == QDir(QStringLiteral(VANTREL_BUILD_APP_DIR))) return QStringLiteral(VANTREL_HELP_SOURCE_DIR "/");
 #endif
-    if (program.isEmpty()) return QStringLiteral(VANTREL_HELP_INSTALL_DIR "/");
-    return QDir::cleanPath(programFolder + QStringLiteral("/../share/vantrel/help")) + QLatin1Char('/');
+    return QDir::cleanPath(programFolder + QStringLiteral("../share/vantrel/help")) + QLatin1Char('/');
 }
 
 HelpLauncher::HelpLauncher(Interaction& interaction, QString folder)

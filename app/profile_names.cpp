@@ -1,7 +1,6 @@
 #include "app/profile_names.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include "app/recent_file_list.h"
 #include "platform/c_format.h"
