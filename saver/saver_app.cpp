@@ -115,8 +115,13 @@ int RunPreview(QApplication& app, std::uint64_t id) {
         std::fprintf(stderr, "lumidra: cannot use the X11 window 0x%llx\n", static_cast<unsigned long long>(id));
         return 1;
     }
+    // Linux settings dialogs give their preview panes more than the 400 pixels that make a diagram
+    // small; a pane smaller than the screen is a preview all the same. XScreenSaver's own window
+    // covers the screen and keeps the names and values.
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    const bool pane = size->width() < screen.width() && size->height() < screen.height();
     Monitor monitor(false);
-    SaverWindow window(monitor, {.closeOnInput = false, .seed = std::nullopt});
+    SaverWindow window(monitor, {.closeOnInput = false, .seed = std::nullopt, .previewPane = pane});
     window.setAttribute(Qt::WA_NativeWindow);
     window.winId();
     window.windowHandle()->setParent(host);

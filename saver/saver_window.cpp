@@ -48,7 +48,7 @@ void SaverWindow::Start(QSize clientSize) {
     // The animation lays out and centres the square, seeds its generator and takes the Timeout,
     // bringing hand-edited values outside 1..100 into range.
     animation_.Start(width, height, settings_.areaSize, settings_.timeout, seed);
-    if (width < kPreviewWidth) {
+    if (width < kPreviewWidth || options_.previewPane) {
         monitor_.SetShowNames(0);
         monitor_.SetShowValues(0);
     }

@@ -27,6 +27,8 @@ public:
     struct Options {
         bool closeOnInput = false;           // full screen; a preview leaves input to its host
         std::optional<std::uint32_t> seed;   // the current time in seconds unless given
+        // A settings dialog's preview pane: small like a preview, whatever its width.
+        bool previewPane = false;
     };
 
     SaverWindow(Monitor& monitor, Options options, QWidget* parent = nullptr);

@@ -151,6 +151,13 @@ TEST_P(PreviewWidthTest, NamesAndValuesFollowTheWidth) {
     EXPECT_GT(monitor_.GetAxisCount(), 0) << "axes are still drawn";
 }
 
+TEST_F(SaverWindowTest, PreviewPaneWiderThanTheLimitStillHidesNamesAndValues) {
+    SaverWindow window(monitor_, {.closeOnInput = false, .seed = 1, .previewPane = true});
+    window.Start({474, 266});
+    EXPECT_EQ(monitor_.GetShowNames(), 0);
+    EXPECT_EQ(monitor_.GetShowValues(), 0);
+}
+
 const WidthRow kWidthRows[] = {
     {"ControlPanelPreview", 152, 112, 0},
     {"JustBelowLimit", 399, 300, 0},
