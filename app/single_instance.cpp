@@ -1,8 +1,11 @@
 #include "app/single_instance.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <cstdlib>
@@ -12,6 +15,21 @@ namespace vantrel::app {
 namespace {
 // A request is one line of UTF-8; a longer one is not a path this program made.
 constexpr qint64 kMaxRequest = 64 * 1024;
+
+// Only this user's own processes may hand it a file to open.
+bool PeerIsThisUser(const QLocalSocket& socket) {
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    const int fd = static_cast<int>(socket.socketDescriptor());
+    return fd >= 0 && ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
+}
+
+// A socket someone else made at our name is not a running instance of ours.
+bool SocketBelongsToThisUser(const QString& path) {
+    struct stat info {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISSOCK(info.st_mode) &&
+           info.st_uid == ::getuid();
+}
 }  // namespace
 
 QString DefaultInstanceSocket() {
@@ -30,6 +48,7 @@ InstanceChannel::InstanceChannel(QString socketPath, QObject* parent)
 InstanceChannel::~InstanceChannel() { server_->close(); }
 
 bool InstanceChannel::HandOver(const QString& socketPath, const QString& path, int timeoutMs) {
+    if (!SocketBelongsToThisUser(socketPath)) return false;
     QLocalSocket socket;
     socket.connectToServer(socketPath);
     if (!socket.waitForConnected(timeoutMs)) return false;
@@ -51,6 +70,10 @@ bool InstanceChannel::Listen() {
 void InstanceChannel::OnNewConnection() {
     while (QLocalSocket* socket = server_->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        if (!PeerIsThisUser(*socket)) {
+            socket->abort();
+            continue;
+        }
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
             if (!socket->canReadLine()) {
                 if (socket->bytesAvailable() > kMaxRequest) socket->abort();

@@ -313,6 +313,11 @@ void AppPartsTest::secondStartHandsPathToRunningOne() {
 
 void AppPartsTest::handOverWithoutRunningInstanceFails() {
     QVERIFY(!InstanceChannel::HandOver(home_->Path("runtime/nobody.socket"), "/p/x.vtrl", 200));
+    // Something at the name that is not a socket is no running instance either.
+    QFile plain(home_->Path("runtime/plain.socket"));
+    QVERIFY(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    QVERIFY(!InstanceChannel::HandOver(plain.fileName(), "/p/x.vtrl", 200));
 }
 
 void AppPartsTest::staleSocketIsReplaced() {
