@@ -18,6 +18,20 @@ namespace vantrel::app {
 namespace {
 // How often the destructor asks a slow collector to stop before it gives up on it.
 constexpr int kStopAttempts = 3;
+// A stop is refused at once while a just started collector thread has not begun; that passes within
+// moments, so a refusal this quick is asked again for a while. A real time-out takes seconds.
+constexpr auto kQuickRefusal = std::chrono::milliseconds(100);
+constexpr auto kRefusalRetry = std::chrono::milliseconds(5);
+constexpr int kRefusalRetries = 100;
+
+bool StopPatiently(Monitor& monitor) {
+    for (int i = 0;; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        if (monitor.StopCollector()) return true;
+        if (std::chrono::steady_clock::now() - start >= kQuickRefusal || i >= kRefusalRetries) return false;
+        std::this_thread::sleep_for(kRefusalRetry);
+    }
+}
 }  // namespace
 
 void CVantrelDoc::QueuedNotifier::ShowMessage(int messageId, const std::string& text) {
@@ -40,11 +54,7 @@ CVantrelDoc::CVantrelDoc(CVantrelApp& app) : app_(app), monitor_(std::make_uniqu
 
 CVantrelDoc::~CVantrelDoc() {
     bool stopped = false;
-    for (int i = 0; i < kStopAttempts && !stopped; ++i) {
-        // A stop is refused while the thread has not begun yet; that passes within moments.
-        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        stopped = monitor_->StopCollector();
-    }
+    for (int i = 0; i < kStopAttempts && !stopped; ++i) stopped = StopPatiently(*monitor_);
     monitor_->SetNotifier(nullptr);
     // A collector stuck in a system call still uses the Monitor; it must outlive the thread, and the
     // process is ending anyway.
@@ -65,7 +75,7 @@ void CVantrelDoc::SetPathName(const QString& path, bool addToRecentFiles) {
 }
 
 bool CVantrelDoc::StopCollecting() {
-    if (monitor_->StopCollector()) return true;
+    if (StopPatiently(*monitor_)) return true;
     app_.GetInteraction().ShowMessage(QString::fromStdString(MessageText(kMsgCannotStop)));
     return false;
 }
@@ -174,7 +184,7 @@ int CVantrelDoc::RunWizard() {
 }
 
 void CVantrelDoc::OnRestart() {
-    if (monitor_->StopCollector()) {
+    if (StopPatiently(*monitor_)) {
         monitor_->StartCollector(ViewHost(), false);
     } else {
         app_.GetInteraction().ShowMessage(QString::fromStdString(MessageText(kMsgCannotStop)));

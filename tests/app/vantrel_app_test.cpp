@@ -45,8 +45,7 @@ struct Program {
         if (ok) interaction.events.push_back("shown");
         return ok;
     }
-    // A stop is refused until the collector thread has begun (the program's user is never that
-    // fast), so steps that replace the profile wait for it first.
+    // The collector refuses a stop until its thread has begun; a test that stops it directly waits.
     void WaitUntilCollecting() { QTRY_VERIFY(Mon().IsRunning()); }
     CVantrelDoc& Doc() { return *app.Document(); }
     CMainFrame& Frame() { return *app.Frame(); }
@@ -189,16 +188,16 @@ void VantrelAppTest::newProfilesAreNumbered() {
     QVERIFY(p.Start());
     QCOMPARE(QFileInfo(p.Doc().GetPathName()).fileName(), QString("MyProfile.vtrl"));
     p.interaction.answers = {Answer::No, Answer::No};
-    p.WaitUntilCollecting();
+    // Right after the start, while the collector thread may not have begun: no stop message.
     p.Frame().OnCommand(kIdFileNew);
     QCOMPARE(QFileInfo(p.Doc().GetPathName()).fileName(), QString("MyProfile2.vtrl"));
-    p.WaitUntilCollecting();
     p.Frame().OnCommand(kIdFileNew);
     QCOMPARE(QFileInfo(p.Doc().GetPathName()).fileName(), QString("MyProfile3.vtrl"));
     QCOMPARE(p.Doc().GetPathName(), home_->ProfileFolder() + "MyProfile3.vtrl");
     // Each File > New runs the wizard; new profiles stay out of the recent-file list until saved.
     QCOMPARE(std::count(p.dialogs.runs.begin(), p.dialogs.runs.end(), Dialog::Wizard), 3);
     QVERIFY(p.app.RecentFiles().Entries().empty());
+    QVERIFY(p.interaction.messages.empty());
 }
 
 void VantrelAppTest::newProfileLeftEmptyByWizardAsksNothing() {
@@ -209,7 +208,6 @@ void VantrelAppTest::newProfileLeftEmptyByWizardAsksNothing() {
         if (dialog == Dialog::Wizard) host.GetMonitor().RemoveAllAxes();
         return 1;
     };
-    p.WaitUntilCollecting();
     p.Frame().OnCommand(kIdFileNew);
     p.interaction.questions.clear();
     QVERIFY(p.Frame().close());
@@ -223,7 +221,6 @@ void VantrelAppTest::openMissingFileGivesEmptyProfileNamedAfterIt() {
     QVERIFY(p.Start());
     const QString missing = home_->Path("Stale.vtrl");
     p.interaction.answers = {Answer::No};
-    p.WaitUntilCollecting();
     QVERIFY(p.app.OpenDocumentFile(missing));
     QCOMPARE(p.interaction.messages.size(), size_t(1));
     QCOMPARE(p.interaction.messages[0], "Cannot read file: " + missing);
@@ -248,7 +245,6 @@ void VantrelAppTest::openMovesWindowAndAppliesCaptionAndTopBand() {
         s.WndBottom = 420;
     });
     p.interaction.answers = {Answer::No};
-    p.WaitUntilCollecting();
     QVERIFY(p.app.OpenDocumentFile(path));
     QVERIFY(p.Frame().IsOnTop());
     QVERIFY(!p.Frame().HasCaption());
@@ -499,7 +495,6 @@ void VantrelAppTest::recentFilesAppearInFileMenu() {
     const QString b = WriteProfile(home_->Path("B.vtrl"));
     Program p;
     QVERIFY(p.Start(a));
-    p.WaitUntilCollecting();
     QVERIFY(p.app.OpenDocumentFile(b));
     QAction* first = FindMenuAction(p.Frame().menuBar(), kIdFileMru1);
     QAction* second = FindMenuAction(p.Frame().menuBar(), kIdFileMru1 + 1);
@@ -508,7 +503,6 @@ void VantrelAppTest::recentFilesAppearInFileMenu() {
     QCOMPARE(second->text(), QString("&2 A.vtrl"));
     QVERIFY(!FindMenuAction(p.Frame().menuBar(), kIdFileMru1 + 2));
     // Chosen from the menu, the entry opens and moves to the top; the store follows.
-    p.WaitUntilCollecting();
     second->trigger();
     QCOMPARE(p.Doc().GetPathName(), a);
     RecentFileList stored;
@@ -563,7 +557,6 @@ void VantrelAppTest::droppedFileOpensAsProfile() {
     const QString path = WriteProfile(home_->Path("Dropped.vtrl"));
     Program p;
     QVERIFY(p.Start());
-    p.WaitUntilCollecting();
     QMimeData data;
     data.setUrls({QUrl("https://example.org/x.vtrl"), QUrl::fromLocalFile(path)});
     const QPoint at = DiagramPoint(p.Frame());
@@ -580,7 +573,6 @@ void VantrelAppTest::handedOverProfileWaitsForOpenDialog() {
     const QString path = WriteProfile(home_->Path("Handed.vtrl"));
     Program p;
     QVERIFY(p.Start());
-    p.WaitUntilCollecting();
     p.interaction.answers = {Answer::No};
     QDialog dialog(&p.Frame());
     dialog.setModal(true);
@@ -617,7 +609,6 @@ void VantrelAppTest::shortcutsWorkWithoutMenuBar() {
     QVERIFY(!p.Frame().HasMenuBar());
     p.Frame().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&p.Frame()));
-    p.WaitUntilCollecting();
     p.interaction.answers = {Answer::No};
     QTest::keyClick(&p.Frame(), Qt::Key_N, Qt::ControlModifier);
     QCOMPARE(QFileInfo(p.Doc().GetPathName()).fileName(), QString("MyProfile2.vtrl"));
