@@ -1,31 +1,21 @@
 #include "platform/control_signals.h"
 
-#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
 
 namespace vantrel::platform {
 
 namespace {
 
-std::atomic<int> writeEnd{-1};
-int readEnd = -1;
-struct sigaction previous[NSIG];
-
-constexpr unsigned char kQuit = 0;
-
-void OnSignal(int signal) {
-    int saved = errno;
-    int fd = writeEnd.load(std::memory_order_relaxed);
-    if (fd >= 0) {
-        unsigned char byte = static_cast<unsigned char>(signal);
-        ssize_t ignored = ::write(fd, &byte, 1);
-        (void)ignored;
+void Drain(int signalFd) {
+    signalfd_siginfo info;
+    while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
     }
-    errno = saved;
 }
 
 }  // namespace
@@ -33,44 +23,49 @@ void OnSignal(int signal) {
 ControlSignals::~ControlSignals() { Stop(); }
 
 int ControlSignals::Start(std::initializer_list<int> signals, std::function<void(int)> onSignal) {
-    if (thread_.joinable() || signals.size() > sizeof signals_ / sizeof signals_[0]) return EBUSY;
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return errno;
-    readEnd = fds[0];
-    writeEnd.store(fds[1]);
-    thread_ = std::thread([callback = std::move(onSignal), fd = fds[0]] {
+    if (thread_.joinable()) return EBUSY;
+    sigemptyset(&signals_);
+    for (int s : signals) sigaddset(&signals_, s);
+    if (int rc = ::pthread_sigmask(SIG_BLOCK, &signals_, &callerMask_)) return rc;
+    signalFd_ = ::signalfd(-1, &signals_, SFD_CLOEXEC | SFD_NONBLOCK);
+    quitFd_ = ::eventfd(0, EFD_CLOEXEC);
+    if (signalFd_ < 0 || quitFd_ < 0) {
+        int rc = errno;
+        if (signalFd_ >= 0) ::close(signalFd_);
+        if (quitFd_ >= 0) ::close(quitFd_);
+        signalFd_ = quitFd_ = -1;
+        ::pthread_sigmask(SIG_SETMASK, &callerMask_, nullptr);
+        return rc;
+    }
+    thread_ = std::thread([callback = std::move(onSignal), signalFd = signalFd_, quitFd = quitFd_] {
         for (;;) {
-            unsigned char byte = 0;
-            ssize_t n = ::read(fd, &byte, 1);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0 || byte == kQuit) return;
-            callback(byte);
+            pollfd fds[2] = {{signalFd, POLLIN, 0}, {quitFd, POLLIN, 0}};
+            if (::poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) continue;
+                return;
+            }
+            if (fds[1].revents != 0) return;
+            signalfd_siginfo info;
+            while (::read(signalFd, &info, sizeof info) == static_cast<ssize_t>(sizeof info))
+                callback(static_cast<int>(info.ssi_signo));
         }
     });
-    signalCount_ = 0;
-    for (int s : signals) {
-        struct sigaction action {};
-        action.sa_handler = &OnSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        ::sigaction(s, &action, &previous[s]);
-        signals_[signalCount_++] = s;
-    }
     return 0;
 }
 
 void ControlSignals::Stop() {
     if (!thread_.joinable()) return;
-    for (int i = 0; i < signalCount_; ++i) ::sigaction(signals_[i], &previous[signals_[i]], nullptr);
-    signalCount_ = 0;
-    int fd = writeEnd.exchange(-1);
-    unsigned char quit = kQuit;
-    ssize_t ignored = ::write(fd, &quit, 1);
+    std::uint64_t one = 1;
+    ssize_t ignored = ::write(quitFd_, &one, sizeof one);
     (void)ignored;
     thread_.join();
-    ::close(fd);
-    ::close(readEnd);
-    readEnd = -1;
+    // A request that comes now has nobody left to act on it; with the old mask back it would take
+    // the default action, which is to end the process on its way out.
+    Drain(signalFd_);
+    ::close(signalFd_);
+    ::close(quitFd_);
+    signalFd_ = quitFd_ = -1;
+    ::pthread_sigmask(SIG_SETMASK, &callerMask_, nullptr);
 }
 
 }  // namespace vantrel::platform

@@ -1,8 +1,10 @@
 #pragma once
 // Control requests that arrive as signals (SIGTERM from the service manager, SIGINT for Control-C,
-// SIGQUIT for Control-Break), handed to ordinary code on a thread of their own. The signal handler
-// only writes the signal number into a pipe; the thread reads it and calls the callback, where
+// SIGQUIT for Control-Break), handed to ordinary code on a thread of their own. No signal handler
+// runs at all: the signals are blocked and read from a signalfd by the delivering thread, where
 // locking and printing are safe.
+#include <signal.h>
+
 #include <functional>
 #include <initializer_list>
 #include <thread>
@@ -16,16 +18,20 @@ public:
     ControlSignals(const ControlSignals&) = delete;
     ControlSignals& operator=(const ControlSignals&) = delete;
 
-    // Installs handlers for the given signals and starts the delivering thread. One instance per
-    // process may be started at a time. Returns 0 or an errno value.
+    // Blocks the given signals in the calling thread (and so in every thread it starts afterwards)
+    // and starts the thread that reads them and calls onSignal with each one. Call it before any
+    // other thread exists, so no thread is left with the default action. Returns 0 or an errno value.
     int Start(std::initializer_list<int> signals, std::function<void(int)> onSignal);
-    // Puts the previous handlers back and ends the thread (waiting for a callback in progress).
+    // Ends the thread (waiting for a callback in progress), discards requests that came too late
+    // and gives the calling thread its signal mask back.
     void Stop();
 
 private:
     std::thread thread_;
-    int signals_[8] = {};
-    int signalCount_ = 0;
+    int signalFd_ = -1;
+    int quitFd_ = -1;
+    sigset_t signals_{};
+    sigset_t callerMask_{};
 };
 
 }  // namespace vantrel::platform

@@ -241,7 +241,7 @@ TEST_F(KestovarTest, AsAServiceItReportsStartReadyAndStopping) {
     }
 
     run.Signal(SIGTERM);
-    ASSERT_TRUE(manager.Receive(&message));
+    ASSERT_TRUE(manager.Receive(&message)) << run.Stderr();
     EXPECT_EQ(message.rfind("STOPPING=1\nSTATUS=Stopping (check point ", 0), 0u) << message;
     ASSERT_TRUE(manager.Receive(&message));
     EXPECT_EQ(message, "STATUS=Stopped");

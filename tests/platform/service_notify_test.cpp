@@ -63,7 +63,7 @@ TEST(SystemLogTest, WritesOneDaemonErrorEntry) {
     unsetenv("VANTREL_SYSLOG_SOCKET");
 }
 
-TEST(ControlSignalsTest, DeliversTheSignalOnItsOwnThreadAndRestoresTheHandler) {
+TEST(ControlSignalsTest, DeliversTheSignalOnItsOwnThreadAndRestoresTheMask) {
     std::mutex mutex;
     std::condition_variable arrived;
     int received = 0;
@@ -77,7 +77,7 @@ TEST(ControlSignalsTest, DeliversTheSignalOnItsOwnThreadAndRestoresTheHandler) {
                       arrived.notify_all();
                   }),
                   0);
-        ASSERT_EQ(::raise(SIGUSR1), 0);
+        ASSERT_EQ(::kill(::getpid(), SIGUSR1), 0);
         std::unique_lock<std::mutex> lock(mutex);
         ASSERT_TRUE(arrived.wait_for(lock, std::chrono::seconds(20), [&] { return received != 0; }));
         EXPECT_EQ(received, SIGUSR1);
@@ -86,6 +86,9 @@ TEST(ControlSignalsTest, DeliversTheSignalOnItsOwnThreadAndRestoresTheHandler) {
     struct sigaction current {};
     ASSERT_EQ(::sigaction(SIGUSR1, nullptr, &current), 0);
     EXPECT_EQ(current.sa_handler, SIG_DFL);
+    sigset_t mask;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &mask), 0);
+    EXPECT_FALSE(sigismember(&mask, SIGUSR1));
 }
 
 }  // namespace
