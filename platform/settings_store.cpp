@@ -351,6 +351,7 @@ bool ReportDamagedStores(std::FILE* stream) {
 }
 
 StoreStatus SettingsKey::Open(Root root, std::string_view path, SettingsKey* out) {
+    lastDamage.clear();
     std::vector<std::string_view> parts;
     if (!SplitPath(path, &parts)) return EINVAL;
     Document doc;
@@ -364,6 +365,7 @@ StoreStatus SettingsKey::Open(Root root, std::string_view path, SettingsKey* out
 }
 
 StoreStatus SettingsKey::Create(Root root, std::string_view path, SettingsKey* out) {
+    lastDamage.clear();
     std::vector<std::string_view> parts;
     if (!SplitPath(path, &parts)) return EINVAL;
     std::string canonical;
@@ -379,6 +381,7 @@ StoreStatus SettingsKey::Create(Root root, std::string_view path, SettingsKey* o
 }
 
 StoreStatus SettingsKey::QueryValue(std::string_view name, std::string* out, std::size_t bufferSize) const {
+    lastDamage.clear();
     if (!open_) return EBADF;
     if (!ValidValueName(name)) return EINVAL;
     Document doc;
@@ -395,6 +398,7 @@ StoreStatus SettingsKey::QueryValue(std::string_view name, std::string* out, std
 }
 
 StoreStatus SettingsKey::SetValue(std::string_view name, std::string_view value) {
+    lastDamage.clear();
     if (!open_) return EBADF;
     if (!ValidValueName(name)) return EINVAL;
     std::vector<std::string_view> parts;
@@ -418,6 +422,7 @@ StoreStatus SettingsKey::SetValue(std::string_view name, std::string_view value)
 }
 
 StoreStatus SettingsKey::DeleteValue(std::string_view name) {
+    lastDamage.clear();
     if (!open_) return EBADF;
     if (!ValidValueName(name)) return EINVAL;
     return Modify(root_, [&](Document* doc, bool* changed) {

@@ -6,6 +6,11 @@
 // the logon desktop and the service) at /etc/vantrel/registry.ini; VANTREL_USER_REGISTRY and
 // VANTREL_SYSTEM_REGISTRY override the paths. Every write re-reads the file under an exclusive lock
 // (a ".lock" file beside it) and replaces it atomically.
+//
+// File layout: "[Key\Path]" headers, "name=value" lines, ";" or "#" comment lines, "@" for the
+// unnamed value. Names and values escape "\\", line breaks ("\n", "\r"), tab, NUL, "=" and "["
+// with a backslash, and blanks at either end as "\s", so any text reads back as it was written.
+// Names compare by ASCII case folding; other bytes (UTF-8) compare exactly.
 #include <cstddef>
 #include <cstdio>
 #include <string>
