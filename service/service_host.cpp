@@ -233,14 +233,12 @@ bool ServiceHost::PrepareDefaultLogFolder(const std::string& folder) {
 }
 
 void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
-    // 1.
     auto monitor = std::make_unique<Monitor>(false);
     StopEvent stopEvent;
     bool collecting = false;
     loadedProfile_.clear();
 
     [&] {
-        // 2.
         if (!ReportPending()) return;
         {
             std::lock_guard<std::mutex> lock(eventMutex_);
@@ -250,11 +248,11 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         }
         if (!ReportPending()) return;
 
-        // 3.
+        // The profile named in the settings, unless the command line names one.
         std::string profile = ProfileFromSettings();
         if (arguments.size() > 2) profile = arguments[2];
 
-        // 4. Settings back to their defaults first, so keys missing from the file keep them.
+        // Settings back to their defaults first, so keys missing from the file keep them.
         if (!ReportPending()) return;
         monitor->InitDiagram();
         monitor->RemoveAllAxes();
@@ -262,9 +260,10 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         // A file that loads without a single counter is an empty profile: the default set runs instead.
         bool loaded = monitor->Load(profile) && monitor->GetAxisCount() > 0;
 
-        // 5.
         if (!ReportPending()) return;
         if (!loaded) {
+            // The default counter set, sampled every 10 seconds, logged as "ServiceDefault" in the
+            // state folder; no file of that name is read.
             monitor->RemoveAllAxes();
             monitor->ResetSettings();
             monitor->InitDiagram();
@@ -273,25 +272,24 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
             std::string folder = platform::ServiceStateFolder();
             if (!PrepareDefaultLogFolder(folder)) settings.LogMode = 0;
             monitor->SetMonitorSettings(settings);
-            if (::chdir(folder.c_str()) != 0) {
-                // The log path below is absolute, so the run does not depend on it.
-            }
+            // The state folder stands in for the program's own folder as the current directory. The
+            // log path below is absolute, so the run does not depend on this succeeding.
+            int changed = ::chdir(folder.c_str());
+            (void)changed;
             monitor->SetLogProfile(folder + "/" + kDefaultProfileName, false);
         } else {
             loadedProfile_ = profile;
         }
         if (!ReportPending()) return;
 
-        // 6. and 7.
         monitor->StartCollector(nullptr, false);
         collecting = true;
         if (!ReportServiceStatus(ServiceState::Running, 0, 0)) return;
 
-        // 8.
         stopEvent.Wait();
     }();
 
-    // 9.
+    // Every way out of the steps above ends here: collector stopped, event gone, monitor destroyed.
     if (collecting) monitor->StopCollector();
     {
         std::lock_guard<std::mutex> lock(eventMutex_);

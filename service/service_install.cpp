@@ -21,7 +21,7 @@ namespace {
 
 constexpr std::size_t kMaxProgramPath = 512;
 
-// Quotes a path for ExecStart=: systemd expands "%" specifiers and "$" variables and splits at
+// Quotes a path for ExecStart=: systemd expands "%" codes and "$" variables and splits at
 // blanks, so each is escaped and the whole is quoted.
 std::string QuoteForUnit(const std::string& path) {
     std::string out = "\"";

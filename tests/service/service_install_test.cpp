@@ -86,7 +86,7 @@ TEST_F(ServiceInstallTest, InstallWritesANotifyUnitAndReloads) {
 }
 
 TEST_F(ServiceInstallTest, TheProgramPathCannotChangeTheUnit) {
-    // Blanks, specifiers, variables and quotes are escaped; a line break cannot be, so it is refused.
+    // Blanks, "%" codes, variables and quotes are escaped; a line break cannot be, so it is refused.
     options_.programPath = "/opt/my dir/%h/$HOME/\"x\"";
     ASSERT_TRUE(InstallService(options_));
     std::string unit = ReadFile(Unit());
