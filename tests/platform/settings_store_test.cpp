@@ -94,7 +94,7 @@ TEST_F(SettingsStoreTest, TheTwoRootsAreSeparateFiles) {
     EXPECT_EQ(StoreFilePath(Root::Users), systemFile_);
 }
 
-TEST_F(SettingsStoreTest, QueryValueRespectsTheCallersBuffer) {
+TEST_F(SettingsStoreTest, QueryValueHonoursTheCallersBuffer) {
     SettingsKey key;
     ASSERT_EQ(SettingsKey::Create(Root::CurrentUser, "K", &key), kStoreOk);
     ASSERT_EQ(key.SetValue("Ten", "0123456789"), kStoreOk);
