@@ -16,6 +16,7 @@
 
 #include "app/dialogs/counter_path.h"
 #include "app/dialogs/prompter.h"
+#include "engine/perfdata/counter_path.h"
 
 namespace vantrel::app {
 
@@ -100,8 +101,8 @@ CounterBrowserDlg::CounterBrowserDlg(perf::CounterSource& source, CounterBrowser
     resize(560, 440);
 
     // Start where the last addition left off.
-    CounterPathParts start;
-    const bool hasStart = SplitCounterPath(options_.startPath, &start);
+    perf::CounterPath start;
+    const bool hasStart = perf::ParseCounterPath(options_.startPath, &start) == perf::kOk;
     if (hasStart && !start.machine.empty()) {
         remoteRadio_->setChecked(true);
         machineEdit_->setText(QString::fromStdString(start.machine));

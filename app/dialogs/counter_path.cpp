@@ -3,25 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
+#include "engine/perfdata/counter_path.h"
+
 namespace vantrel::app {
 
 std::string ComposeCounterPath(std::string_view machine, std::string_view object, std::string_view instance,
                                std::string_view counter) {
-    std::string path;
-    if (!machine.empty()) {
-        path += "\\\\";
-        path += machine;
-    }
-    path += '\\';
-    path += object;
-    if (!instance.empty()) {
-        path += '(';
-        path += instance;
-        path += ')';
-    }
-    path += '\\';
-    path += counter;
-    return path;
+    return WithMachine(perf::MakeCounterPathText(object, instance, counter), machine);
 }
 
 namespace {
@@ -34,29 +22,6 @@ std::size_t MachineEnd(std::string_view path) {
 }
 
 }  // namespace
-
-bool SplitCounterPath(std::string_view path, CounterPathParts* parts) {
-    CounterPathParts out;
-    const std::size_t start = MachineEnd(path);
-    if (start > 0) out.machine = std::string(path.substr(2, start - 2));
-    std::string_view rest = path.substr(start);
-    const std::size_t counterStart = rest.rfind('\\');
-    if (rest.empty() || rest[0] != '\\' || counterStart == 0 || counterStart == std::string_view::npos ||
-        counterStart + 1 >= rest.size())
-        return false;
-    out.counter = std::string(rest.substr(counterStart + 1));
-    std::string_view objectPart = rest.substr(1, counterStart - 1);
-    const std::size_t open = objectPart.find('(');
-    if (open != std::string_view::npos) {
-        if (objectPart.back() != ')') return false;
-        out.instance = std::string(objectPart.substr(open + 1, objectPart.size() - open - 2));
-        objectPart = objectPart.substr(0, open);
-    }
-    if (objectPart.empty()) return false;
-    out.object = std::string(objectPart);
-    *parts = std::move(out);
-    return true;
-}
 
 std::string MachineOfPath(std::string_view path) {
     const std::size_t end = MachineEnd(path);

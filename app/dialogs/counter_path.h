@@ -1,6 +1,6 @@
 #pragma once
 // Counter paths as the dialogs compose and change them: "\\machine\Object(instance)\Counter", the
-// machine part and the instance optional.
+// machine part and the instance optional. Reading a path into its parts is perf::ParseCounterPath's job.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,13 +10,6 @@ namespace vantrel::app {
 // "\Object(instance)\Counter", or "\\machine\Object..." when machine is not empty.
 std::string ComposeCounterPath(std::string_view machine, std::string_view object, std::string_view instance,
                                std::string_view counter);
-
-struct CounterPathParts {
-    std::string machine, object, instance, counter;
-};
-// The parts of a path; false when it has no "\Object\Counter" shape. An instance may itself hold
-// parentheses (process names do): it runs to the last ")" before the counter.
-bool SplitCounterPath(std::string_view path, CounterPathParts* parts);
 
 // The machine part of a path without its two backslashes; empty for a local path.
 std::string MachineOfPath(std::string_view path);

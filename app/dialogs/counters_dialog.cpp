@@ -21,6 +21,7 @@
 #include "app/dialogs/remote_host_dialog.h"
 #include "engine/messages.h"
 #include "engine/monitor.h"
+#include "engine/perfdata/counter_path.h"
 #include "engine/perfdata/counter_source.h"
 
 namespace vantrel::app {
@@ -95,11 +96,11 @@ void SuggestRanges(Monitor& monitor, std::vector<CounterEntry>* entries) {
     const bool collected = queried && source.CollectQuery(query) == perf::kOk;
     for (std::size_t i = 0; i < entries->size(); ++i) {
         CounterEntry& entry = (*entries)[i];
-        CounterPathParts parts;
-        SplitCounterPath(entry.path, &parts);
+        perf::CounterPath parts;
         double value = 0;
         // A rate gives no value from one collection and keeps the plain range.
-        if (parts.counter.find('%') == std::string::npos && collected && counters[i] != 0 &&
+        if (perf::ParseCounterPath(entry.path, &parts) == perf::kOk &&
+            parts.counter.find('%') == std::string::npos && collected && counters[i] != 0 &&
             source.ReadCounterValue(counters[i], &value) == perf::kOk && std::isfinite(value) && value >= 0) {
             entry.maxValue = RoundMaximum(2 * value);
             entry.criticalValue = 0.8 * entry.maxValue;
@@ -360,9 +361,10 @@ void CCountersDlg::AddBrowsedCounters(const std::vector<std::string>& paths) {
         }
         CounterEntry entry;
         entry.path = path;
-        CounterPathParts parts;
-        entry.label =
-            SplitCounterPath(path, &parts) ? DefaultCounterLabel(parts.counter, parts.instance) : path;
+        perf::CounterPath parts;
+        entry.label = perf::ParseCounterPath(path, &parts) == perf::kOk
+                          ? DefaultCounterLabel(parts.counter, parts.instance)
+                          : path;
         added.push_back(std::move(entry));
     }
     SuggestRanges(monitor_, &added);

@@ -3,6 +3,7 @@
 
 #include "app/dialogs/counter_path.h"
 #include "app/dialogs/field_checks.h"
+#include "engine/perfdata/counter_path.h"
 
 using namespace vantrel::app;
 
@@ -85,8 +86,11 @@ void DialogFieldsTest::splitPaths_data() {
                               << QStringList({"", "LogicalDisk", "_Total", "% Free Space"});
     QTest::newRow("machine") << "\\\\db-1\\Processor(0)\\% Processor Time" << true
                              << QStringList({"db-1", "Processor", "0", "% Processor Time"});
-    QTest::newRow("instance with parentheses") << "\\Process(kworker(x)#12)\\Threads" << true
-                                               << QStringList({"", "Process", "kworker(x)#12", "Threads"});
+    // The counter source names instances with brackets where a command holds parentheses, so a
+    // parenthesis inside an instance can only be a typing fault.
+    QTest::newRow("instance with parentheses") << "\\Process(kworker(x)#12)\\Threads" << false << QStringList();
+    QTest::newRow("instance with brackets") << "\\Process(kworker[x]#12)\\Threads" << true
+                                            << QStringList({"", "Process", "kworker[x]#12", "Threads"});
     QTest::newRow("counter with slash") << "\\Network Interface(eth0)\\Bytes Total/sec" << true
                                         << QStringList({"", "Network Interface", "eth0", "Bytes Total/sec"});
     QTest::newRow("no leading backslash") << "Memory\\Available MB" << false << QStringList();
@@ -100,8 +104,8 @@ void DialogFieldsTest::splitPaths() {
     QFETCH(QString, path);
     QFETCH(bool, valid);
     QFETCH(QStringList, parts);
-    CounterPathParts split;
-    QCOMPARE(SplitCounterPath(path.toStdString(), &split), valid);
+    vantrel::perf::CounterPath split;
+    QCOMPARE(vantrel::perf::ParseCounterPath(path.toStdString(), &split) == vantrel::perf::kOk, valid);
     if (!valid) return;
     QCOMPARE(QStringList({QString::fromStdString(split.machine), QString::fromStdString(split.object),
                           QString::fromStdString(split.instance), QString::fromStdString(split.counter)}),
