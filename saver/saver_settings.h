@@ -12,8 +12,16 @@ namespace vantrel::saver {
 inline constexpr const char* kSaverKey = "Software\\Haldorn\\Vantrel\\Screen Saver";
 inline constexpr const char* kLogonSaverKey = ".DEFAULT\\Software\\Haldorn\\Vantrel\\Screen Saver";
 inline constexpr const char* kRecentFileListKey = "Software\\Haldorn\\Vantrel\\Recent File List";
+
+// The desktop settings that name the screen saver, of the logon desktop (users root) and of the
+// current user; the desktop program's System command writes them too.
 inline constexpr const char* kLogonDesktopKey = ".DEFAULT\\Control Panel\\Desktop";
-inline constexpr const char* kLogonSaverFileName = "lumidra.scr";
+inline constexpr const char* kUserDesktopKey = "Control Panel\\Desktop";
+inline constexpr const char* kDesktopSaverValue = "SCRNSAVE.EXE";
+// The file names those settings hold, bare: this saver, and what they get back when it is withdrawn.
+inline constexpr const char* kSaverFileName = "lumidra.scr";
+inline constexpr const char* kBlankSaverFileName = "scrnsave.scr";
+inline constexpr const char* kPlatformLogonSaverFileName = "logon.scr";
 
 // Text limits as the stored and typed forms have them, in characters (without the terminator).
 inline constexpr int kMaxProfilePath = 259;
@@ -42,6 +50,9 @@ bool ReadSaverSettings(SaverSettings* out);
 // (nothing is then written).
 platform::StoreStatus WriteSaverSettings(platform::Root root, std::string_view keyPath,
                                          const SaverSettings& settings);
+
+// Names the screen saver in an open desktop key.
+platform::StoreStatus WriteDesktopSaver(platform::SettingsKey& desktopKey, std::string_view fileName);
 
 // Makes this saver the logon desktop's: "SCRNSAVE.EXE" and "ScreenSaveActive" of the users root.
 // Returns the store's result of the last step.

@@ -120,9 +120,13 @@ std::string ReadValue(const SettingsKey& key, const char* name) {
     return value;
 }
 
+// The command never creates keys: a key that is missing loses the write.
 void WriteValue(SettingsKey& key, const char* name, const std::string& value) {
-    // The command never creates keys: a key that is missing loses the write.
     if (key.IsOpen()) key.SetValue(name, value);
+}
+
+void WriteSaver(SettingsKey& desktopKey, const char* fileName) {
+    if (desktopKey.IsOpen()) saver::WriteDesktopSaver(desktopKey, fileName);
 }
 
 }  // namespace
@@ -145,9 +149,9 @@ int RunSystemConfiguration(QWidget* parent) {
 
     if (dialog.profilePath != path) WriteValue(service, kServiceProfileValue, dialog.profilePath);
     if (dialog.logonSaver != logonChosen)
-        WriteValue(logonDesktop, kSaverValue, dialog.logonSaver ? kSaverFileName : kLogonSaverFileName);
+        WriteSaver(logonDesktop, dialog.logonSaver ? kSaverFileName : saver::kPlatformLogonSaverFileName);
     if (dialog.currentUserSaver != currentChosen)
-        WriteValue(userDesktop, kSaverValue, dialog.currentUserSaver ? kSaverFileName : kBlankSaverFileName);
+        WriteSaver(userDesktop, dialog.currentUserSaver ? kSaverFileName : kBlankSaverFileName);
     return 1;
 }
 

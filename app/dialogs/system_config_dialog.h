@@ -5,22 +5,22 @@
 #include <QDialog>
 #include <string>
 
+#include "saver/saver_settings.h"
+
 class QCheckBox;
 class QLineEdit;
 
 namespace vantrel::app {
 
-// The screen saver's file name as the desktop settings hold it.
-inline constexpr const char* kSaverFileName = "lumidra.scr";
-// What the settings get back when the choice is withdrawn.
-inline constexpr const char* kBlankSaverFileName = "scrnsave.scr";
-inline constexpr const char* kLogonSaverFileName = "logon.scr";
+// The desktop settings and file names are the saver's own (one place for both programs).
+using saver::kBlankSaverFileName;
+using saver::kLogonDesktopKey;
+using saver::kSaverFileName;
+using saver::kUserDesktopKey;
+inline constexpr const char* kSaverValue = saver::kDesktopSaverValue;
 
 inline constexpr const char* kServiceKey = ".DEFAULT\\Software\\Haldorn\\Vantrel\\Service";
-inline constexpr const char* kLogonDesktopKey = ".DEFAULT\\Control Panel\\Desktop";
-inline constexpr const char* kUserDesktopKey = "Control Panel\\Desktop";
 inline constexpr const char* kServiceProfileValue = "Profile";
-inline constexpr const char* kSaverValue = "SCRNSAVE.EXE";
 // The service reads a profile path of at most this many bytes.
 inline constexpr std::size_t kServicePathMax = 1023;
 
