@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <functional>
 #include <random>
 #include <string>
@@ -16,6 +15,8 @@
 #include "engine/monitor.h"
 #include "platform/atomic_file.h"
 #include "tests/profile/profile_test_support.h"
+#include "tests/support/comma_locale.h"
+#include "tests/support/file_permissions.h"
 
 namespace vantrel {
 namespace {
@@ -132,19 +133,9 @@ TEST_F(LogTest, GoldenHtmlAndCsvLogs) { ExpectGoldenLogs(); }
 
 // Qt sets the process locale from the environment; the log's numbers and names must not follow it.
 TEST_F(LogTest, GoldenLogsUnderCommaDecimalLocale) {
-    const char* found = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
-        if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',') {
-            found = name;
-            break;
-        }
-    }
-    if (!found) {
-        std::setlocale(LC_ALL, "C");
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
-    }
+    test_support::CommaDecimalLocale comma;
+    if (!comma.Active()) GTEST_SKIP() << comma.Reason();
     ExpectGoldenLogs();
-    std::setlocale(LC_ALL, "C");
 }
 
 TEST_F(LogTest, LogFolderIsCreatedWithMode0755) {
@@ -359,7 +350,8 @@ public:
 };
 
 TEST(LogNotify, InteractiveMonitorIsToldWhenLogCannotBeOpened) {
-    if (geteuid() == 0) GTEST_SKIP() << "file permissions do not bind root";
+    test_support::PermissionsBind permissions;
+    if (!permissions.Active()) GTEST_SKIP() << permissions.Reason();
     TempFolder dir;
     Monitor m(true);
     RecordingNotifier notifier;

@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -13,6 +13,7 @@
 #include "engine/monitor.h"
 #include "platform/atomic_file.h"
 #include "tests/profile/profile_test_support.h"
+#include "tests/support/comma_locale.h"
 
 namespace vantrel {
 namespace {
@@ -165,19 +166,9 @@ TEST(ProfileFile, RoundTripOf32AxesMatchesGoldenFile) {
 // Qt sets the process locale from the environment; profiles must not notice.
 TEST(ProfileFile, RoundTripUnderCommaDecimalLocale) {
     TempFolder dir;
-    const char* found = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "fr_FR.UTF-8", "nl_NL.UTF-8", "ru_RU.UTF-8"}) {
-        if (std::setlocale(LC_ALL, name) && std::localeconv()->decimal_point[0] == ',') {
-            found = name;
-            break;
-        }
-    }
-    if (!found) {
-        std::setlocale(LC_ALL, "C");
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
-    }
+    test_support::CommaDecimalLocale comma;
+    if (!comma.Active()) GTEST_SKIP() << comma.Reason();
     ExpectRoundTrip(dir);
-    std::setlocale(LC_ALL, "C");
 }
 
 // --- Reading rules ------------------------------------------------------------------------------
