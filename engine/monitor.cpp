@@ -211,8 +211,10 @@ void Monitor::Notify(int messageId, const std::string& text) const {
         if (!interactive_) return;
         notifier = notifier_;
     }
-    // Called outside the lock: the notifier may wait for the GUI thread, which may want the lock.
-    if (notifier != nullptr) notifier->ShowMessage(messageId, text);
+    if (notifier == nullptr) return;
+    // Never shown under the lock, even when the caller holds it (the log writer does): the notifier
+    // may wait for the GUI thread, which may be waiting for the lock.
+    Data().lock.RunUnlocked([notifier, messageId, text] { notifier->ShowMessage(messageId, text); });
 }
 
 void Monitor::SetCounterSource(perf::CounterSource* source) {

@@ -10,7 +10,7 @@ namespace vantrel {
 
 namespace {
 
-using Guard = std::lock_guard<std::recursive_mutex>;
+using Guard = std::lock_guard<InstanceLock>;
 
 constexpr int kDefaultAxisCapacity = 32;
 constexpr int kDefaultLineCapacity = 4;

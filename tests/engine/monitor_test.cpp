@@ -9,9 +9,12 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/perfdata/counter_source.h"
+#include "engine/windrose_data.h"
 #include "tests/engine/engine_fakes.h"
 #include "tests/engine/test_rows.h"
 
@@ -472,6 +475,45 @@ TEST(MonitorSource, DefaultsToTheProcessSourceUntilOneIsSet) {
     EXPECT_EQ(&m.GetCounterSource(), &source);
     m.SetCounterSource(nullptr);
     EXPECT_EQ(&m.GetCounterSource(), &perf::DefaultCounterSource());
+}
+
+// Notes, for every message, whether another thread could have taken the monitor's lock while the
+// message was being shown: a notifier may wait for the GUI thread, which may be waiting for the lock.
+class LockProbeNotifier : public Notifier {
+public:
+    explicit LockProbeNotifier(const Monitor& monitor) : monitor_(monitor) {}
+    void ShowMessage(int id, const std::string&) override {
+        bool free = false;
+        std::thread other([&] {
+            free = WindroseRecord(monitor_).lock.try_lock();
+            if (free) WindroseRecord(monitor_).lock.unlock();
+        });
+        other.join();
+        shown.emplace_back(id, free);
+    }
+    std::vector<std::pair<int, bool>> shown;  // message id, lock free
+
+private:
+    const Monitor& monitor_;
+};
+
+TEST(MonitorNotify, AMessageRaisedUnderTheLockIsShownOnceTheLockIsReleased) {
+    Monitor m(true);
+    LockProbeNotifier notifier(m);
+    m.SetNotifier(&notifier);
+    m.Lock();
+    m.Lock();
+    m.Notify(61210, "first");
+    m.Notify(61216, "second");
+    m.Unlock();
+    EXPECT_TRUE(notifier.shown.empty()) << "shown while the lock was still held";
+    m.Unlock();
+    ASSERT_EQ(notifier.shown.size(), 2u);
+    EXPECT_EQ(notifier.shown[0], std::make_pair(61210, true));
+    EXPECT_EQ(notifier.shown[1], std::make_pair(61216, true));
+    m.Notify(61210, "unlocked");
+    ASSERT_EQ(notifier.shown.size(), 3u);
+    EXPECT_TRUE(notifier.shown[2].second);
 }
 
 }  // namespace

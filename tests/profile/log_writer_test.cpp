@@ -9,10 +9,13 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/messages.h"
 #include "engine/monitor.h"
+#include "engine/windrose_data.h"
 #include "platform/atomic_file.h"
 #include "tests/profile/profile_test_support.h"
 #include "tests/support/comma_locale.h"
@@ -503,6 +506,49 @@ TEST_F(LogTest, ForeignTailIsKeptAndNewTableAppended) {
     std::string after = LogFile("Web-log.html");
     EXPECT_TRUE(after.starts_with(html));
     EXPECT_TRUE(after.ends_with(kTableEnd));
+}
+
+// The log cannot be opened in each of the places that reopen it with the monitor's lock held; the
+// message must be shown with the lock free, since the notifier may wait for the GUI thread while the
+// collector thread waits for the lock.
+TEST(LogNotify, CannotWriteIsShownWithTheMonitorUnlocked) {
+    test_support::PermissionsBind permissions;
+    if (!permissions.Active()) GTEST_SKIP() << permissions.Reason();
+    TempFolder dir;
+    Monitor m(true);
+    struct Probe : Notifier {
+        explicit Probe(const Monitor& monitor) : monitor(monitor) {}
+        void ShowMessage(int id, const std::string&) override {
+            bool free = false;
+            std::thread other([&] {
+                free = WindroseRecord(monitor).lock.try_lock();
+                if (free) WindroseRecord(monitor).lock.unlock();
+            });
+            other.join();
+            shown.emplace_back(id, free);
+        }
+        const Monitor& monitor;
+        std::vector<std::pair<int, bool>> shown;
+    } probe(m);
+    m.SetNotifier(&probe);
+    mkdir((dir / "Logs").c_str(), 0755);
+    WriteFile(dir / "Logs/p-log.html", "x");
+    chmod((dir / "Logs/p-log.html").c_str(), 0200);  // writable for the probe, not readable
+
+    EXPECT_FALSE(m.SetLogProfile(dir / "p.vtrl", false));
+    MonitorSettings s = m.GetMonitorSettings();
+    s.LogMode = 1;
+    m.SetMonitorSettings(s);
+    m.Lock();
+    m.OpenLog(false);
+    EXPECT_EQ(probe.shown.size(), 2u) << "shown while the caller still held the lock";
+    m.Unlock();
+
+    ASSERT_EQ(probe.shown.size(), 3u);
+    for (const auto& [id, free] : probe.shown) {
+        EXPECT_EQ(id, kMsgCannotWrite);
+        EXPECT_TRUE(free);
+    }
 }
 
 }  // namespace
