@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <regex>
 #include <string>
 #include <thread>
@@ -16,16 +17,17 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/test_support.h"
+#include "tests/support/datagram_listener.h"
+#include "tests/support/temp_folder.h"
 
 namespace vantrel {
 namespace {
 
-using vantrel::testing::DatagramListener;
-using vantrel::testing::FileExists;
-using vantrel::testing::ReadFile;
-using vantrel::testing::TempFolder;
-using vantrel::testing::WriteFile;
+using vantrel::test_support::DatagramListener;
+using vantrel::test_support::Exists;
+using vantrel::test_support::ReadFile;
+using vantrel::test_support::TempFolder;
+using vantrel::test_support::WriteFile;
 
 const std::string kProgram = std::string(VANTREL_BINARY_DIR) + "/service/kestovar";
 
@@ -157,7 +159,7 @@ TEST_P(ConsoleStopTest, RunsAProfileUntilInterrupted) {
     EXPECT_NE(text.find("Date,Time,CPU,Processes\n"), std::string::npos) << text;
     EXPECT_GE(CountCsvRows(text), 4) << text;
     // The run never falls back to the default profile when its own loads.
-    EXPECT_FALSE(FileExists(DefaultLog()));
+    EXPECT_FALSE(Exists(DefaultLog()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ConsoleStopTest,
@@ -216,7 +218,7 @@ TEST_F(KestovarTest, TheRegistryNamesTheServicesProfile) {
     ASSERT_TRUE(Eventually([&] { return CountCsvRows(ReadFile(log)) >= 1; })) << run.Stderr();
     run.Signal(SIGINT);
     EXPECT_EQ(run.Wait(), 0);
-    EXPECT_FALSE(FileExists(DefaultLog()));
+    EXPECT_FALSE(Exists(DefaultLog()));
 }
 
 TEST_F(KestovarTest, AsAServiceItReportsStartReadyAndStopping) {
@@ -248,8 +250,8 @@ TEST_F(KestovarTest, AsAServiceItReportsStartReadyAndStopping) {
     EXPECT_EQ(run.Wait(), 0);
 
     EXPECT_EQ(run.Stdout().rfind("Usage:\n", 0), 0u) << run.Stdout();
-    EXPECT_TRUE(FileExists(temp_ / "service-state/Logs/ServiceDefault-log.html"));
-    EXPECT_FALSE(FileExists(DefaultLog()));
+    EXPECT_TRUE(Exists(temp_ / "service-state/Logs/ServiceDefault-log.html"));
+    EXPECT_FALSE(Exists(DefaultLog()));
 }
 
 TEST_F(KestovarTest, OutsideSystemdItCannotStartAsAService) {
@@ -271,7 +273,7 @@ TEST_F(KestovarTest, OutsideSystemdItCannotStartAsAService) {
 TEST_F(KestovarTest, ADamagedSettingsFileIsNamedOnStandardError) {
     WriteFile(temp_ / "system.ini", "[.DEFAULT\\Software\nProfile=x\n");
     Kestovar run(temp_, {"-run"}, Environment());
-    ASSERT_TRUE(Eventually([&] { return FileExists(DefaultLog()); }));
+    ASSERT_TRUE(Eventually([&] { return Exists(DefaultLog()); }));
     run.Signal(SIGINT);
     EXPECT_EQ(run.Wait(), 0);
     EXPECT_NE(run.Stderr().find("kestovar: the settings file " + (temp_ / "system.ini") + " is damaged"),
@@ -302,7 +304,7 @@ TEST_F(KestovarTest, InstallsAndRemovesItsUnit) {
     Kestovar remove(temp_, {"/Remove"}, environment);
     EXPECT_EQ(remove.Wait(), 0);
     EXPECT_EQ(remove.Stdout(), "Service Vantrel removed.\n");
-    EXPECT_FALSE(FileExists(units + "/Vantrel.service"));
+    EXPECT_FALSE(Exists(units + "/Vantrel.service"));
     EXPECT_EQ(ReadFile(temp_ / "calls"), "daemon-reload\nis-active Vantrel.service\ndaemon-reload\n");
 }
 

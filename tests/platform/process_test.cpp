@@ -7,12 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/test_support.h"
+#include "tests/support/environment.h"
+#include "tests/support/temp_folder.h"
 
 namespace vantrel::platform {
 namespace {
 
-using vantrel::testing::TempFolder;
+using vantrel::test_support::TempFolder;
 
 TEST(RunProgramTest, ArgumentsReachTheProgramUnchanged) {
     TempFolder temp;
@@ -23,7 +24,7 @@ TEST(RunProgramTest, ArgumentsReachTheProgramUnchanged) {
     EXPECT_EQ(result.spawnError, 0);
     EXPECT_EQ(result.exitStatus, 0);
     EXPECT_EQ(result.output, tricky + "|two words");
-    EXPECT_FALSE(vantrel::testing::FileExists(marker));
+    EXPECT_FALSE(vantrel::test_support::Exists(marker));
 }
 
 TEST(RunProgramTest, ReportsExitStatusSignalAndMissingProgram) {
@@ -45,18 +46,18 @@ TEST(OpenWithDesktopTest, HandsTheTargetToXdgOpen) {
     TempFolder temp;
     std::string record = temp / "record";
     std::string stub = temp / "xdg-open";
-    vantrel::testing::WriteFile(stub, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record + ".part\"\nmv \"" + record +
+    vantrel::test_support::WriteFile(stub, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record + ".part\"\nmv \"" + record +
                                           ".part\" \"" + record + "\"\n");
     ASSERT_EQ(::chmod(stub.c_str(), 0755), 0);
-    std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (temp.Path() + ":" + oldPath).c_str(), 1);
-
-    ASSERT_EQ(OpenWithDesktop("-help.html"), 0);
-    // It does not wait for the program; the stub's record appears once it has run.
-    for (int i = 0; i < 1000 && !vantrel::testing::FileExists(record); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(vantrel::testing::ReadFile(record), "./-help.html\n");
-    setenv("PATH", oldPath.c_str(), 1);
+    {
+        const char* oldPath = std::getenv("PATH");
+        vantrel::test_support::ScopedEnv path("PATH", temp.Path() + ":" + (oldPath ? oldPath : ""));
+        ASSERT_EQ(OpenWithDesktop("-help.html"), 0);
+        // It does not wait for the program; the stub's record appears once it has run.
+        for (int i = 0; i < 1000 && !vantrel::test_support::Exists(record); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(vantrel::test_support::ReadFile(record), "./-help.html\n");
+    }
     EXPECT_EQ(OpenWithDesktop(""), EINVAL);
 }
 

@@ -10,13 +10,14 @@
 
 #include "platform/control_signals.h"
 #include "platform/system_log.h"
-#include "tests/platform/test_support.h"
+#include "tests/support/datagram_listener.h"
+#include "tests/support/temp_folder.h"
 
 namespace vantrel::platform {
 namespace {
 
-using vantrel::testing::DatagramListener;
-using vantrel::testing::TempFolder;
+using vantrel::test_support::DatagramListener;
+using vantrel::test_support::TempFolder;
 
 TEST(ServiceNotifyTest, SendsToTheNotifySocket) {
     TempFolder temp;

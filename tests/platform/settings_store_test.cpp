@@ -11,15 +11,15 @@
 
 #include "platform/atomic_file.h"
 #include "platform/product_info.h"
-#include "tests/platform/test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace vantrel::platform {
 namespace {
 
-using vantrel::testing::FolderEntries;
-using vantrel::testing::ReadFile;
-using vantrel::testing::TempFolder;
-using vantrel::testing::WriteFile;
+using vantrel::test_support::FolderEntries;
+using vantrel::test_support::ReadFile;
+using vantrel::test_support::TempFolder;
+using vantrel::test_support::WriteFile;
 
 class SettingsStoreTest : public ::testing::Test {
 protected:
@@ -47,7 +47,7 @@ TEST_F(SettingsStoreTest, OpenDoesNotCreateAMissingKey) {
     SettingsKey key;
     EXPECT_EQ(SettingsKey::Open(Root::CurrentUser, "Software\\Haldorn", &key), ENOENT);
     EXPECT_FALSE(key.IsOpen());
-    EXPECT_FALSE(vantrel::testing::FileExists(userFile_));
+    EXPECT_FALSE(vantrel::test_support::Exists(userFile_));
 }
 
 TEST_F(SettingsStoreTest, CreateMakesEveryPartOfThePath) {
@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<RoundTripRow>& p) { return p.param.rowName; });
 
 TEST_F(SettingsStoreTest, AHandWrittenFileReads) {
-    vantrel::testing::MakeParent(userFile_);
+    vantrel::test_support::MakeParent(userFile_);
     WriteFile(userFile_,
               "\xEF\xBB\xBF; written by hand\r\n"
               "[Software\\Haldorn\\Vantrel\\Settings]\r\n"
@@ -203,7 +203,7 @@ class DamagedStoreTest : public SettingsStoreTest, public ::testing::WithParamIn
 
 TEST_P(DamagedStoreTest, IsReportedAndNeverWritten) {
     const DamageRow& row = GetParam();
-    vantrel::testing::MakeParent(userFile_);
+    vantrel::test_support::MakeParent(userFile_);
     WriteFile(userFile_, row.contents);
 
     SettingsKey key;

@@ -10,13 +10,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/test_support.h"
+#include "tests/support/datagram_listener.h"
+#include "tests/support/environment.h"
+#include "tests/support/temp_folder.h"
 
 namespace vantrel::service {
 namespace {
 
-using vantrel::testing::DatagramListener;
-using vantrel::testing::TempFolder;
+using vantrel::test_support::DatagramListener;
+using vantrel::test_support::TempFolder;
 
 // Everything a ServiceHost prints goes into a temporary file the test reads back.
 class CapturedOutput {
@@ -24,14 +26,7 @@ public:
     CapturedOutput() : file_(std::tmpfile()) {}
     ~CapturedOutput() { std::fclose(file_); }
     std::FILE* File() { return file_; }
-    std::string Text() {
-        std::fflush(file_);
-        std::rewind(file_);
-        std::string text;
-        char buffer[1024];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, file_)) text.append(buffer, n);
-        return text;
-    }
+    std::string Text() { return vantrel::test_support::ReadStream(file_); }
 
 private:
     std::FILE* file_;
@@ -42,9 +37,7 @@ protected:
     void SetUp() override {
         setenv("NOTIFY_SOCKET", manager_.Path().c_str(), 1);
         setenv("VANTREL_SYSLOG_SOCKET", syslog_.Path().c_str(), 1);
-        setenv("VANTREL_USER_REGISTRY", (temp_ / "user.ini").c_str(), 1);
-        setenv("VANTREL_SYSTEM_REGISTRY", (temp_ / "system.ini").c_str(), 1);
-        setenv("XDG_STATE_HOME", (temp_ / "state").c_str(), 1);
+        vantrel::test_support::PointSettingsInto(temp_.Path());
         unsetenv("STATE_DIRECTORY");
         unsetenv("INVOCATION_ID");
         char cwd[4096];
@@ -159,7 +152,7 @@ TEST_F(ServiceHostTest, AStopBeforeTheRunStartsEndsIt) {
     host.SignalStop();
     host.RunMonitoring({"kestovar", "-run", temp_ / "missing.vtrl"});
     EXPECT_EQ(host.LoadedProfile(), "");
-    EXPECT_TRUE(vantrel::testing::FileExists(temp_ / "state/vantrel/Logs"));
+    EXPECT_TRUE(vantrel::test_support::Exists(temp_ / "state/vantrel/Logs"));
 }
 
 TEST_F(ServiceHostTest, TheDefaultLogFolderIsOwnedAndNotWritableByOthers) {
@@ -189,7 +182,7 @@ TEST_F(ServiceHostTest, ALinkInPlaceOfTheLogFolderIsNotFollowed) {
     host.SetConsole(true);
     host.SignalStop();
     host.RunMonitoring({"kestovar", "-run"});
-    EXPECT_TRUE(vantrel::testing::FolderEntries(elsewhere).empty());
+    EXPECT_TRUE(vantrel::test_support::FolderEntries(elsewhere).empty());
 }
 
 }  // namespace

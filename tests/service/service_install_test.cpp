@@ -8,14 +8,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/platform/test_support.h"
+#include "tests/support/temp_folder.h"
 
 namespace vantrel::service {
 namespace {
 
-using vantrel::testing::ReadFile;
-using vantrel::testing::TempFolder;
-using vantrel::testing::WriteFile;
+using vantrel::test_support::ReadFile;
+using vantrel::test_support::TempFolder;
+using vantrel::test_support::WriteFile;
 
 // A systemctl stand-in: records each call, answers "is-active" from a list of states (the last one
 // repeats), and fails "daemon-reload" when asked to.
@@ -49,14 +49,7 @@ protected:
     }
     void TearDown() override { std::fclose(out_); }
 
-    std::string Output() {
-        std::fflush(out_);
-        std::rewind(out_);
-        std::string text;
-        char buffer[1024];
-        while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out_)) text.append(buffer, n);
-        return text;
-    }
+    std::string Output() { return vantrel::test_support::ReadStream(out_); }
     std::string Calls() { return ReadFile(stubFolder_ + "/calls"); }
     void States(const std::string& lines) { WriteFile(stubFolder_ + "/states", lines); }
     std::string Unit() const { return units_ + "/Vantrel.service"; }
@@ -82,7 +75,7 @@ TEST_F(ServiceInstallTest, InstallWritesANotifyUnitAndReloads) {
     struct stat st;
     ASSERT_EQ(::stat(Unit().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0644u);
-    EXPECT_EQ(vantrel::testing::FolderEntries(units_), std::vector<std::string>{"Vantrel.service"});
+    EXPECT_EQ(vantrel::test_support::FolderEntries(units_), std::vector<std::string>{"Vantrel.service"});
 }
 
 TEST_F(ServiceInstallTest, TheProgramPathCannotChangeTheUnit) {
@@ -96,7 +89,7 @@ TEST_F(ServiceInstallTest, TheProgramPathCannotChangeTheUnit) {
     options_.programPath = "/opt/kestovar\nExecStartPre=/bin/evil";
     EXPECT_FALSE(InstallService(options_));
     EXPECT_NE(Output().find("Unable to install Vantrel - Invalid argument (0x16)\n"), std::string::npos);
-    EXPECT_FALSE(vantrel::testing::FileExists(Unit()));
+    EXPECT_FALSE(vantrel::test_support::Exists(Unit()));
 }
 
 TEST_F(ServiceInstallTest, InstallOverAnInstalledServiceFails) {
@@ -116,14 +109,14 @@ TEST_F(ServiceInstallTest, AReloadThatFailsLeavesNoUnit) {
     WriteFile(stubFolder_ + "/reload-status", "1\n");
     EXPECT_FALSE(InstallService(options_));
     EXPECT_EQ(Output(), "CreateService failed:\n  systemctl daemon-reload failed with exit status 1 (0x1)\n");
-    EXPECT_FALSE(vantrel::testing::FileExists(Unit()));
+    EXPECT_FALSE(vantrel::test_support::Exists(Unit()));
 }
 
 TEST_F(ServiceInstallTest, InstallWithoutSystemctlFails) {
     setenv("VANTREL_SYSTEMCTL", (temp_ / "no-systemctl").c_str(), 1);
     EXPECT_FALSE(InstallService(options_));
     EXPECT_EQ(Output(), "CreateService failed:\n  No such file or directory (0x2)\n");
-    EXPECT_FALSE(vantrel::testing::FileExists(Unit()));
+    EXPECT_FALSE(vantrel::test_support::Exists(Unit()));
 }
 
 TEST_F(ServiceInstallTest, TooLongAProgramPathIsRefused) {
@@ -138,7 +131,7 @@ TEST_F(ServiceInstallTest, RemoveAStoppedServiceDeletesItWithoutStopping) {
     EXPECT_TRUE(RemoveService(options_));
     EXPECT_EQ(Output(), "Service Vantrel removed.\n");
     EXPECT_EQ(Calls(), "is-active Vantrel.service\ndaemon-reload\n");
-    EXPECT_FALSE(vantrel::testing::FileExists(Unit()));
+    EXPECT_FALSE(vantrel::test_support::Exists(Unit()));
 }
 
 TEST_F(ServiceInstallTest, RemoveARunningServiceStopsItFirst) {
@@ -150,7 +143,7 @@ TEST_F(ServiceInstallTest, RemoveARunningServiceStopsItFirst) {
     EXPECT_EQ(Calls(),
               "is-active Vantrel.service\nstop --no-block Vantrel.service\nis-active Vantrel.service\n"
               "is-active Vantrel.service\nis-active Vantrel.service\ndaemon-reload\n");
-    EXPECT_FALSE(vantrel::testing::FileExists(Unit()));
+    EXPECT_FALSE(vantrel::test_support::Exists(Unit()));
 }
 
 TEST_F(ServiceInstallTest, RemoveAServiceThatWillNotStopStillDeletesIt) {
@@ -158,13 +151,13 @@ TEST_F(ServiceInstallTest, RemoveAServiceThatWillNotStopStillDeletesIt) {
     States("active\n");
     EXPECT_TRUE(RemoveService(options_));
     EXPECT_EQ(Output(), "Stopping service Vantrel.\nService Vantrel failed to stop.\nService Vantrel removed.\n");
-    EXPECT_FALSE(vantrel::testing::FileExists(Unit()));
+    EXPECT_FALSE(vantrel::test_support::Exists(Unit()));
 }
 
 TEST_F(ServiceInstallTest, RemoveWithoutAnInstalledServiceFails) {
     EXPECT_FALSE(RemoveService(options_));
     EXPECT_EQ(Output(), "OpenService failed:\n  No such file or directory (0x2)\n");
-    EXPECT_FALSE(vantrel::testing::FileExists(stubFolder_ + "/calls"));
+    EXPECT_FALSE(vantrel::test_support::Exists(stubFolder_ + "/calls"));
 }
 
 struct ErrorTextRow {

@@ -1,5 +1,6 @@
 #pragma once
 // A private temporary folder per test, and the small file helpers the suites use on it.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,8 @@ private:
 
 // The whole file as bytes; empty when it cannot be read.
 std::string ReadFile(const std::string& path);
+// Everything written to an open file so far, e.g. a std::tmpfile() that stands in for stdout.
+std::string ReadStream(std::FILE* file);
 // Replaces the file's contents by these bytes.
 void WriteFile(const std::string& path, const std::string& contents);
 // Makes the folders above path.
