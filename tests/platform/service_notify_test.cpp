@@ -1,12 +1,18 @@
 #include "platform/service_notify.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <csignal>
 #include <condition_variable>
 #include <mutex>
 #include <regex>
+#include <string>
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include "platform/control_signals.h"
 #include "platform/system_log.h"
@@ -90,6 +96,37 @@ TEST(ControlSignalsTest, DeliversTheSignalOnItsOwnThreadAndRestoresTheMask) {
     sigset_t mask;
     ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &mask), 0);
     EXPECT_FALSE(sigismember(&mask, SIGUSR1));
+}
+
+// The manager may name its socket in the abstract namespace ("@name"), and the system log socket
+// may be given the same way.
+TEST(LocalDatagramTest, ReachesAnAbstractSocketAndRefusesAPathTooLong) {
+    const std::string name = "vantrel-test-" + std::to_string(::getpid());
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address),
+                     static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())),
+              0);
+    setenv("NOTIFY_SOCKET", ("@" + name).c_str(), 1);
+    EXPECT_EQ(NotifyServiceManager("READY=1"), 0);
+    setenv("VANTREL_SYSLOG_SOCKET", ("@" + name).c_str(), 1);
+    EXPECT_EQ(WriteSystemLogError("Vantrel", "entry"), 0);
+    char buffer[256];
+    ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(buffer, static_cast<std::size_t>(n)), "READY=1");
+    n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+    ASSERT_GT(n, 0);
+    EXPECT_TRUE(std::string(buffer, static_cast<std::size_t>(n)).ends_with("]: entry"));
+    ::close(fd);
+
+    setenv("NOTIFY_SOCKET", ("/" + std::string(sizeof address.sun_path, 'x')).c_str(), 1);
+    EXPECT_EQ(NotifyServiceManager("READY=1"), ENAMETOOLONG);
+    unsetenv("NOTIFY_SOCKET");
+    unsetenv("VANTREL_SYSLOG_SOCKET");
 }
 
 }  // namespace
