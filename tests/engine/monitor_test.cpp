@@ -16,7 +16,8 @@
 #include "engine/perfdata/counter_source.h"
 #include "engine/windrose_data.h"
 #include "tests/engine/engine_fakes.h"
-#include "tests/engine/test_rows.h"
+#include "tests/support/row_name.h"
+#include "tests/support/temp_folder.h"
 
 namespace vantrel {
 namespace {
@@ -44,20 +45,6 @@ Cell CellOf(const Monitor& m, int axis, int line) {
     m.GetCellValue(axis, line, &c.value);
     m.GetCellState(axis, line, &c.state);
     return c;
-}
-
-fs::path MakeTempDir() {
-    std::string pattern = (fs::path(::testing::TempDir()) / "vantrel-monitor-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    EXPECT_NE(made, nullptr);
-    return fs::path(pattern);
-}
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
 }
 
 TEST(MonitorConstruction, DefaultSettingsFollowThePrimaryScreen) {
@@ -248,10 +235,11 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const MonitorSettings& s) { EXPECT_EQ(s.LogMode, 0); }},
         SettingsRow{"LogFormat", [](MonitorSettings& s) { s.LogFormat = 1; }, true,
                     [](const MonitorSettings& s) { EXPECT_EQ(s.LogFormat, 1); }}),
-    testing::RowName());
+    test_support::RowName());
 
 TEST(MonitorSettingsTest, ChangingTheLogFormatReopensTheLog) {
-    const fs::path dir = MakeTempDir();
+    const test_support::TempFolder temp("vantrel-monitor");
+    const fs::path dir = temp.Path();
     auto m = MakeMonitor();
     const std::string profile = (dir / "watch.vtrl").string();
     m->SetLogProfile(profile, false);
@@ -262,7 +250,6 @@ TEST(MonitorSettingsTest, ChangingTheLogFormatReopensTheLog) {
     EXPECT_TRUE(fs::exists(dir / "Logs" / "watch-log.csv"));
     EXPECT_EQ(m->GetLogPath(), (dir / "Logs" / "watch-log.csv").string());
     m->CloseLog();
-    fs::remove_all(dir);
 }
 
 // The road of samples through one counter (max 100, critical 80).
@@ -374,10 +361,11 @@ INSTANTIATE_TEST_SUITE_P(
                    Step{Step::Sample, 45, Cell{55, CellState::Normal}, Cell{70, CellState::Normal},
                         Cell{55, CellState::Normal}}},
                   true}),
-    testing::RowName());
+    test_support::RowName());
 
 TEST(MonitorSamples, ZeroMultiplierFromAProfileCountsAsAFailedSample) {
-    const fs::path dir = MakeTempDir();
+    const test_support::TempFolder temp("vantrel-monitor");
+    const fs::path dir = temp.Path();
     auto m = std::make_unique<Monitor>(false);
     testing::AddMonitorLines(*m);
     // AddAxis does not look at the multiplier; a hand-edited profile is the usual way in.
@@ -400,9 +388,8 @@ TEST(MonitorSamples, ZeroMultiplierFromAProfileCountsAsAFailedSample) {
     }
     m->EndRun();
     m->CloseLog();
-    const std::string log = ReadFile(dir / "Logs" / "zero-log.csv");
+    const std::string log = test_support::ReadFile(dir / "Logs" / "zero-log.csv");
     EXPECT_NE(log.find(",N/A,50.00\n"), std::string::npos) << log;
-    fs::remove_all(dir);
 }
 
 TEST(MonitorSamples, RunStorageFollowsTheAxesPresentAtBeginRun) {
@@ -423,7 +410,8 @@ TEST(MonitorSamples, RunStorageFollowsTheAxesPresentAtBeginRun) {
 }
 
 TEST(MonitorSamples, LogRowCarriesCurrentValuesAndFailures) {
-    const fs::path dir = MakeTempDir();
+    const test_support::TempFolder temp("vantrel-monitor");
+    const fs::path dir = temp.Path();
     auto m = MakeMonitor(2);
     MonitorSettings s = m->GetMonitorSettings();
     s.LogFormat = 1;
@@ -439,11 +427,10 @@ TEST(MonitorSamples, LogRowCarriesCurrentValuesAndFailures) {
     m->CompleteSample();
     m->EndRun();
     m->CloseLog();
-    const std::string log = ReadFile(dir / "Logs" / "rows-log.csv");
+    const std::string log = test_support::ReadFile(dir / "Logs" / "rows-log.csv");
     EXPECT_NE(log.find("Date,Time,axis0,axis1\n"), std::string::npos) << log;
     EXPECT_NE(log.find(",12.50,N/A\n"), std::string::npos) << log;
     EXPECT_NE(log.find(",13.00,99.00\n"), std::string::npos) << log;
-    fs::remove_all(dir);
 }
 
 class CountingNotifier : public Notifier {

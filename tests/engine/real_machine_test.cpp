@@ -19,6 +19,7 @@
 #include "engine/perfdata/counter_source.h"
 #include "engine/standard_counter_set.h"
 #include "tests/engine/engine_fakes.h"
+#include "tests/support/temp_folder.h"
 
 namespace vantrel {
 namespace {
@@ -95,9 +96,8 @@ private:
 };
 
 TEST(RealMachine, MonitorAtIntervalOneStoresAndLogsSamples) {
-    std::string pattern = (fs::path(::testing::TempDir()) / "vantrel-real-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    const fs::path dir(pattern);
+    const test_support::TempFolder temp("vantrel-real");
+    const fs::path dir = temp.Path();
 
     Monitor m(false);
     testing::AddMonitorLines(m);
@@ -134,7 +134,6 @@ TEST(RealMachine, MonitorAtIntervalOneStoresAndLogsSamples) {
     }
     EXPECT_TRUE(header);
     EXPECT_GE(rows, 4);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "engine/monitor.h"
 #include "engine/perfdata/counter_source.h"
 #include "tests/engine/engine_fakes.h"
-#include "tests/engine/test_rows.h"
+#include "tests/support/row_name.h"
 
 namespace vantrel {
 namespace {
@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {{"Network KB/s", false, 12207, 2441, 1024, "\\Network Interface(veth1)\\Bytes Total/sec"}}},
         NetworkRow{"FailedCollectionNoAxis", {{"eth0", false}}, {1e8}, true, {}}),
-    testing::RowName());
+    test_support::RowName());
 
 TEST_F(StandardSetTest, NoNetworkAxisWithoutAQuery) {
     source_.SetInstances("Network Interface", Instances({"eth0"}));

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/engine/test_rows.h"
+#include "tests/support/row_name.h"
 
 namespace vantrel {
 namespace {
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AddAxisRow{"NullName", nullptr, "", 0, 100, 80, WindroseError::NullArgument},
                       AddAxisRow{"NullDescription", "a", nullptr, 0, 100, 80, WindroseError::NullArgument},
                       AddAxisRow{"RangeCheckedBeforeName", nullptr, "", 10, 5, 7, WindroseError::BadRange}),
-    testing::RowName());
+    test_support::RowName());
 
 TEST(WindroseAxes, ThirtyThirdAxisFailsWithTableFullAndChangesNothing) {
     auto w = MakeWindrose(32, 1);
@@ -211,7 +211,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1024},
         RangeRow{"MultiplierUnchanged", [](Windrose& w) { return w.SetMultiplier(0, 1); }, true, false, 0, 80, 100,
                  1}),
-    testing::RowName());
+    test_support::RowName());
 
 TEST(WindroseAxes, RangeSettersReportBadIndexFirst) {
     auto w = MakeWindrose(1, 1);
@@ -261,7 +261,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, CellValues,
                                            CellRow{"NegativeMultiplier", -2, 80, false, -10, 5, CellState::Normal},
                                            // Only a hand-edited profile gets a 0 there.
                                            CellRow{"ZeroMultiplierFails", 0, 80, false, 50, 0, CellState::Failed}),
-                         testing::RowName());
+                         test_support::RowName());
 
 TEST(WindroseCells, CellOperationsCheckBothIndexes) {
     auto w = MakeWindrose(2, 2);
@@ -460,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     false},
         ModifiedRow{"SetModifiedWithoutLock", [](Windrose& w) { w.SetModified(true, false); }, true}),
-    testing::RowName());
+    test_support::RowName());
 
 TEST(WindroseAxes, SetAxisNameChecks) {
     auto w = MakeWindrose(1, 1);
@@ -502,7 +502,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, PercentSetters,
                                            PercentRow{"Negative", -1, false, 50},
                                            PercentRow{"Zero", 0, true, 0}, PercentRow{"Hundred", 100, true, 100},
                                            PercentRow{"Same", 50, true, 50}),
-                         testing::RowName());
+                         test_support::RowName());
 
 TEST(WindroseDisplay, ResetDisplaySettingsRestoresTheSixDefaultsOnly) {
     Windrose w;
@@ -607,7 +607,7 @@ INSTANTIATE_TEST_SUITE_P(
                     return w.SetFont(&f);
                 },
                 WindroseError::FontFailed}),
-    testing::RowName());
+    test_support::RowName());
 
 TEST(WindroseTools, AcceptedToolsReplaceTheOldOnes) {
     auto w = MakeWindrose(0, 1);
