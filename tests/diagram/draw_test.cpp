@@ -14,6 +14,7 @@
 #include "engine/windrose.h"
 #include "engine/windrose_data.h"
 #include "tests/diagram/recording_surface.h"
+#include "tests/support/row_name.h"
 
 namespace vantrel {
 namespace {
@@ -51,11 +52,6 @@ void ShowOnlyLine(Windrose& w, int line) {
 const DrawingState& Drawing(const Windrose& w) { return WindroseRecord(w).drawing; }
 const std::vector<Point>& Points(const Windrose& w, int line) { return WindroseRecord(w).lines[line].points; }
 
-template <class Case>
-std::string RowName(const ::testing::TestParamInfo<Case>& row) {
-    return row.param.name;
-}
-
 // Table rows print as their names rather than as bytes.
 template <class Case>
     requires requires(const Case& c) { c.name; }
@@ -84,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RoundToIntTest,
                                            RoundCase{"NotANumber", std::nan(""), 0},
                                            RoundCase{"HugeSaturates", 1e12, INT_MAX},
                                            RoundCase{"HugeNegativeSaturates", -1e12, INT_MIN}),
-                         RowName<RoundCase>);
+                         test_support::RowName());
 
 // ---------------------------------------------------------------------------------------------
 struct ValueTextCase {
@@ -112,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueTextCase{"NegativeFraction", 1, -0.25, false, "-0.25 "},
                       ValueTextCase{"RoundsToTwoDecimals", 2, 33.3333, false, "33.33 "},
                       ValueTextCase{"WholeBeyondInt32", 2, 3e9, false, "3000000000.00 "}),
-    RowName<ValueTextCase>);
+    test_support::RowName());
 
 // ---------------------------------------------------------------------------------------------
 struct LabelCase {
@@ -161,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "...ÜäöüÄÖÜäöüÄÖ"},
                       LabelCase{"MultiByteEndKeepsWholeCharacters", kUmlauts, 1, 0, TruncEnd, 400, 8,
                                 "ÄÖÜäöüÄÖÜäöü..."}),
-    RowName<LabelCase>);
+    test_support::RowName());
 
 // ---------------------------------------------------------------------------------------------
 struct EmptyDiagramCase {
@@ -198,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmptyDiagramTest,
                                            EmptyDiagramCase{"WideAndOffset", {10, 20, 310, 220}, true, {160, 120}, 96},
                                            EmptyDiagramCase{"OddSizesRoundUp", {0, 0, 201, 151}, false, {101, 76}, 72},
                                            EmptyDiagramCase{"TooSmallForCircles", {0, 0, 6, 6}, true, {3, 3}, 0}),
-                         RowName<EmptyDiagramCase>);
+                         test_support::RowName());
 
 TEST(DrawTest, EmptyDiagramRadiiAreExact) {
     auto w = MakeWindrose(0);
@@ -314,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ScaleCase{"CriticalAtMaxUsesUnitSpan", 80, 50, 50, 50.5, 14},
                       ScaleCase{"NegativeBorderIsLinear", -20, 100, 50, 50, 52},
                       ScaleCase{"BorderAboveHundredPinsCriticalToTip", 150, 100, 50, 50, 4}),
-    RowName<ScaleCase>);
+    test_support::RowName());
 
 TEST(DrawTest, CriticalValueLandsOnTheCriticalCircle) {
     auto w = MakeWindrose(5);
@@ -373,7 +369,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, GridTest,
                                            GridCase{"EveryThirty", 30, {29, 58, 86}}, GridCase{"Hundred", 100, {96}},
                                            GridCase{"Zero", 0, {}}, GridCase{"NegativeDrawsNone", -5, {}},
                                            GridCase{"AboveHundredDrawsNone", 150, {}}),
-                         RowName<GridCase>);
+                         test_support::RowName());
 
 struct CriticalCase {
     const char* name;
@@ -398,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CriticalCircleTest,
                          ::testing::Values(CriticalCase{"EightyPercent", 80, {77}}, CriticalCase{"Zero", 0, {}},
                                            CriticalCase{"NegativeDrawsNone", -20, {}},
                                            CriticalCase{"AboveHundredAtRadius", 150, {96}}),
-                         RowName<CriticalCase>);
+                         test_support::RowName());
 
 // ---------------------------------------------------------------------------------------------
 // Radius 200 in a 400 square; "CPU" is 18 wide, the gap 12, a label box 30 wide and 12 high.
@@ -480,7 +476,7 @@ TEST_P(WidestValueTest, FitsTheRadius) {
 INSTANTIATE_TEST_SUITE_P(Cases, WidestValueTest,
                          ::testing::Values(WidestValueCase{"ValuesOnlyKeepTheWidestSoFar", 0, 140},
                                            WidestValueCase{"NamesStartEachAxisAfresh", 1, 176}),
-                         RowName<WidestValueCase>);
+                         test_support::RowName());
 
 TEST(FitTest, RectangleTooSmallGivesRadiusZeroButStillDrawsLabels) {
     auto w = MakeWindrose(4, "Processor Time");
@@ -558,7 +554,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TruncationCase{"TwentyEnd", 0, TruncEnd, kTwenty, "ABCDEFGHIJKL..."},
                       TruncationCase{"NumberedFront", 1, TruncFront, kTwenty, "3: ...LMNOPQRST"},
                       TruncationCase{"NumberedEnd", 1, TruncEnd, kTwenty, "3: ABCDEFGHIJKL..."}),
-    RowName<TruncationCase>);
+    test_support::RowName());
 
 TEST(DrawTest, NamesOffLeaveNoStaleLabels) {
     auto w = MakeWindrose(2);
@@ -659,7 +655,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kSurfaceBack},
         ColourCase{"LineColoursOverSurface", ColorNone, ColorNone, kYellow, kGreen, kYellow, kGreen, kSurfaceText,
                    kSurfaceBack}),
-    RowName<ColourCase>);
+    test_support::RowName());
 
 TEST(DrawTest, HoldsTheWindroseLockWhileMeasuring) {
     auto w = MakeWindrose(2);

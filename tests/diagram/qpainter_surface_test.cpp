@@ -14,6 +14,7 @@
 #include "diagram/qt/qpainter_surface.h"
 #include "engine/monitor.h"
 #include "engine/windrose_data.h"
+#include "tests/support/environment.h"
 #include "tools/profile_renderer.h"
 
 using namespace vantrel;
@@ -60,12 +61,7 @@ private:
 
 void QPainterSurfaceTest::initTestCase() {
     QVERIFY(dir_.isValid());
-    const QByteArray root = dir_.path().toLocal8Bit();
-    qputenv("VANTREL_USER_REGISTRY", root + "/user-registry.ini");
-    qputenv("VANTREL_SYSTEM_REGISTRY", root + "/system-registry.ini");
-    qputenv("XDG_CONFIG_HOME", root + "/config");
-    qputenv("XDG_DATA_HOME", root + "/data");
-    qputenv("XDG_STATE_HOME", root + "/state");
+    test_support::PointSettingsInto(dir_.path().toStdString());
 }
 
 void QPainterSurfaceTest::defaultDiagramPixels() {
