@@ -7,19 +7,19 @@
 
 #include <chrono>
 #include <csignal>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/saver/temp_store.h"
+#include "tests/support/temp_folder.h"
 
 extern char** environ;
 
 namespace vantrel::saver {
 namespace {
 
+using test_support::ReadFile;
 using testing_support::TempStore;
 
 const std::string kProgram = std::string(VANTREL_BINARY_DIR) + "/saver/lumidra";
@@ -29,13 +29,6 @@ struct ProgramRun {
     std::string out;
     std::string err;
 };
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 pid_t Spawn(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath) {
     posix_spawn_file_actions_t actions;
@@ -69,8 +62,8 @@ protected:
         ProgramRun run;
         const pid_t pid = Spawn(args, out, err);
         if (pid > 0) waitpid(pid, &run.status, 0);
-        run.out = ReadAll(out);
-        run.err = ReadAll(err);
+        run.out = ReadFile(out);
+        run.err = ReadFile(err);
         return run;
     }
 
@@ -128,7 +121,7 @@ TEST_F(LumidraProgramTest, FullScreenEndsCleanlyOnTerm) {
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of the event loop";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadAll(store_.Folder() + "/err");
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(store_.Folder() + "/err");
 }
 
 }  // namespace

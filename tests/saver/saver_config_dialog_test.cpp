@@ -14,23 +14,13 @@
 #include "platform/product_info.h"
 #include "saver/saver_prompter.h"
 #include "tests/saver/temp_store.h"
+#include "tests/support/qt_application.h"
 
 namespace vantrel::saver {
 namespace {
 
 using platform::Root;
 using testing_support::TempStore;
-
-// Made once and never destroyed: Qt's own statics may already be gone when a static object would die.
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "saver_config_dialog_test";
-    static char* argv[] = {name, nullptr};
-    // Never a window on the developer's display, however the test is started.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
 
 // Answers every message box at once and remembers it; the file dialog returns what the test chose.
 class RecordingPrompter : public SaverPrompter {
@@ -47,7 +37,7 @@ public:
 
 class SaverConfigDialogTest : public testing::Test {
 protected:
-    SaverConfigDialogTest() { App(); }
+    SaverConfigDialogTest() { test_support::OffscreenApplication(); }
 
     std::string SavedArea() const { return TempStore::Get(Root::CurrentUser, kSaverKey, "AreaSize"); }
 

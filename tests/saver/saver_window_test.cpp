@@ -25,32 +25,15 @@
 #include "saver/saver_settings.h"
 #include "saver/widget_host_window.h"
 #include "tests/saver/temp_store.h"
+#include "tests/support/monitor_axes.h"
+#include "tests/support/qt_application.h"
 
 namespace vantrel::saver {
 namespace {
 
 using platform::Root;
+using test_support::AxisNames;
 using testing_support::TempStore;
-
-QApplication& App() {
-    static int argc = 1;
-    static char name[] = "saver_window_test";
-    static char* argv[] = {name, nullptr};
-    // Never a window on the developer's display, however the test is started.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication* app = new QApplication(argc, argv);
-    return *app;
-}
-
-std::vector<std::string> AxisNames(const Monitor& monitor) {
-    std::vector<std::string> names;
-    for (int i = 0; i < monitor.GetAxisCount(); ++i) {
-        std::string name;
-        monitor.GetAxisName(i, &name);
-        names.push_back(name);
-    }
-    return names;
-}
 
 std::vector<std::string> DefaultAxisNames() {
     Monitor fresh(false);
@@ -88,7 +71,7 @@ void WaitUntilSampling(const Monitor& monitor) {
 
 class SaverWindowTest : public testing::Test {
 protected:
-    SaverWindowTest() { App(); }
+    SaverWindowTest() { test_support::OffscreenApplication(); }
 
     void UseProfilePath(const std::string& path) {
         store_.Set(Root::CurrentUser, kSaverKey, "Profile", path);
@@ -443,7 +426,7 @@ protected:
 };
 
 TEST(WidgetHostWindowTest, RequestFromAnotherThreadRepaintsOnTheGuiThread) {
-    App();
+    test_support::OffscreenApplication();
     PaintCounter widget;
     widget.resize(50, 50);
     widget.show();
@@ -458,7 +441,7 @@ TEST(WidgetHostWindowTest, RequestFromAnotherThreadRepaintsOnTheGuiThread) {
 }
 
 TEST(WidgetHostWindowTest, RequestAfterTheWindowIsGoneDoesNothing) {
-    App();
+    test_support::OffscreenApplication();
     auto* widget = new PaintCounter;
     auto host = std::make_shared<WidgetHostWindow>(widget);
     delete widget;

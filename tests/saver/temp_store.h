@@ -1,39 +1,23 @@
 #pragma once
-// A private settings store for one test: both roots point at files in a fresh temporary folder, so
-// tests never touch the real user's store or /etc and can run in parallel.
+// A private settings store for one test: both roots and the XDG folders point into a fresh
+// temporary folder, so tests never touch the real user's store or /etc and can run in parallel.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "platform/settings_store.h"
+#include "tests/support/environment.h"
 
 namespace vantrel::saver::testing_support {
 
 class TempStore {
 public:
-    TempStore() {
-        std::string pattern = (std::filesystem::path(::testing::TempDir()) / "lumidra-XXXXXX").string();
-        folder_ = ::mkdtemp(pattern.data());
-        EXPECT_FALSE(folder_.empty());
-        userFile_ = folder_ + "/user.ini";
-        systemFile_ = folder_ + "/system.ini";
-        ::setenv("VANTREL_USER_REGISTRY", userFile_.c_str(), 1);
-        ::setenv("VANTREL_SYSTEM_REGISTRY", systemFile_.c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", folder_.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", folder_.c_str(), 1);
-        ::setenv("XDG_STATE_HOME", folder_.c_str(), 1);
-    }
-    ~TempStore() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder_, ignored);
-    }
+    TempStore() : folder_("lumidra") {}
 
-    const std::string& Folder() const { return folder_; }
-    const std::string& UserFile() const { return userFile_; }
-    const std::string& SystemFile() const { return systemFile_; }
+    const std::string& Folder() const { return folder_.Path(); }
+    std::string UserFile() const { return folder_.UserRegistry(); }
+    std::string SystemFile() const { return folder_.SystemRegistry(); }
 
     void Set(platform::Root root, const std::string& key, const std::string& name, const std::string& value) {
         platform::SettingsKey k;
@@ -50,15 +34,13 @@ public:
     }
     // An empty file that a test can offer as an existing profile.
     std::string MakeFile(const std::string& name, const std::string& content = std::string()) const {
-        const std::string path = folder_ + "/" + name;
+        const std::string path = folder_ / name;
         std::ofstream(path) << content;
         return path;
     }
 
 private:
-    std::string folder_;
-    std::string userFile_;
-    std::string systemFile_;
+    test_support::PrivateSettingsFolder folder_;
 };
 
 }  // namespace vantrel::saver::testing_support
