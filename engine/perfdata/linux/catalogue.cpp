@@ -94,11 +94,16 @@ const CounterDef kPagingFileCounters[] = {
      [](const Snapshot& s, std::size_t i) { return Value(static_cast<double>(s.swaps[i].sizeKb)); }},
 };
 
+// Processes: the numeric entries of /proc, a folder listing. Threads: the kernel's count of threads
+// when /proc shows the whole machine, otherwise summed over the processes in view (see the reader).
 const CounterDef kObjectsCounters[] = {
-    {248, "Processes", "Processes that exist now.", Kind::kInstant, 1, false, Total::kNone, kProcessList,
-     [](const Snapshot& s, std::size_t) { return Value(s.processCount); }},
-    {250, "Threads", "Threads of all processes.", Kind::kInstant, 1, false, Total::kNone,
-     kProcessList | kProcessThreads, [](const Snapshot& s, std::size_t) { return Value(s.threadCount); }},
+    {248, "Processes", "Processes that exist now: the numbered entries of /proc.", Kind::kInstant, 1, false,
+     Total::kNone, kProcessList, [](const Snapshot& s, std::size_t) { return Value(s.processCount); }},
+    {250, "Threads",
+     "Threads of all processes: the kernel's own count (/proc/loadavg), or, inside a container, the sum "
+     "of the threads of the processes it sees (each one's /proc/PID/stat).",
+     Kind::kInstant, 1, false, Total::kNone, kProcessThreads,
+     [](const Snapshot& s, std::size_t) { return Value(s.threadCount); }},
 };
 
 const CounterDef kSystemCounters[] = {

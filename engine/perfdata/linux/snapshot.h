@@ -3,6 +3,7 @@
 // keeps the last two snapshots, so rates come from their difference.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +18,7 @@ enum Source : std::uint32_t {
     kMeminfo = 1u << 1,         // /proc/meminfo
     kSwaps = 1u << 2,           // /proc/swaps
     kProcessList = 1u << 3,     // the numeric entries of /proc
-    kProcessThreads = 1u << 4,  // /proc/PID/stat of every process, for the thread total
+    kProcessThreads = 1u << 4,  // the thread total: /proc/loadavg, or /proc/PID/stat of every process
     kLoadavg = 1u << 5,         // /proc/loadavg
     kUptime = 1u << 6,          // /proc/uptime
     kUtmp = 1u << 7,            // the login records
@@ -142,8 +143,9 @@ private:
     void ReadStat(Snapshot* s);
     void ReadMeminfo(Snapshot* s);
     void ReadSwaps(Snapshot* s);
-    void ReadProcessList(const Demand& demand, Snapshot* s);
-    void ReadLoadavg(Snapshot* s);
+    void ReadProcessList(bool countThreads, Snapshot* s);
+    void ReadLoadavg(bool countThreads, Snapshot* s);
+    bool KernelThreadCountFits();
     void ReadUptime(Snapshot* s);
     void ReadUtmp(Snapshot* s);
     void ReadMounts(const Demand& demand, Snapshot* s);
@@ -159,6 +161,7 @@ private:
     std::function<std::uint64_t()> clockNs_;
     std::function<void(std::string_view, InputKind)> onRead_;
     std::uint64_t nsPerTick_ = 10'000'000;
+    std::optional<bool> kernelThreadCountFits_;
     std::string path_;
     std::string content_;
     std::string small_;

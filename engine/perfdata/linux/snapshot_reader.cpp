@@ -264,18 +264,40 @@ void SnapshotReader::Read(const Demand& demand, Snapshot* s) {
     if (need & kStat) ReadStat(s);
     if (need & kMeminfo) ReadMeminfo(s);
     if (need & kSwaps) ReadSwaps(s);
-    // Chosen processes first, so the thread total reuses what they read.
+    // Chosen processes first, so a thread total summed over the processes reuses what they read.
     if (need & (kProcStat | kProcStatus | kProcFd))
         ReadProcesses(demand, s);
     else
         s->processes.clear();
-    if (need & kProcessList) ReadProcessList(demand, s);
-    if (need & kLoadavg) ReadLoadavg(s);
+    s->threadCount = {};
+    const bool threads = need & kProcessThreads;
+    const bool kernelThreads = threads && KernelThreadCountFits();
+    const bool summedThreads = threads && !kernelThreads;
+    if ((need & kProcessList) || summedThreads) ReadProcessList(summedThreads, s);
+    if ((need & kLoadavg) || kernelThreads) ReadLoadavg(kernelThreads, s);
     if (need & kUptime) ReadUptime(s);
     if (need & kUtmp) ReadUtmp(s);
     if (need & kMounts) ReadMounts(demand, s);
     if (need & kDiskstats) ReadDisks(s);
     if (need & kNetDev) ReadInterfaces(demand, s);
+}
+
+// The thread total is the kernel's own count of threads (the fourth field of /proc/loadavg) when
+// /proc shows every process of the machine, which holds in the first PID namespace: one file instead
+// of a /proc/PID/stat per process, about 1.8 ms less per collection with 200 processes. In any other
+// namespace (a container) that count would take in the host's threads too, so the threads of the
+// processes in view are summed instead. The kernel gives the first PID namespace a fixed inode number
+// (since Linux 3.8); a namespace that cannot be told is treated as a container, which is never wrong,
+// only slower. A process never changes its own PID namespace, so this is asked once.
+bool SnapshotReader::KernelThreadCountFits() {
+    if (!kernelThreadCountFits_) {
+        constexpr std::string_view kFirstPidNamespace = "pid:[4026531836]";
+        char link[64];
+        const ssize_t n = ::readlink(Path("proc/self/ns/pid").c_str(), link, sizeof link);
+        kernelThreadCountFits_ =
+            n > 0 && std::string_view(link, static_cast<std::size_t>(n)) == kFirstPidNamespace;
+    }
+    return *kernelThreadCountFits_;
 }
 
 void SnapshotReader::ListProcesses(std::vector<std::string>* names) {
@@ -456,15 +478,13 @@ void SnapshotReader::ReadProcesses(const Demand& demand, Snapshot* s) {
     }
 }
 
-void SnapshotReader::ReadProcessList(const Demand& demand, Snapshot* s) {
+void SnapshotReader::ReadProcessList(bool countThreads, Snapshot* s) {
     s->processCount = {};
-    s->threadCount = {};
-    const bool threads = demand.sources & kProcessThreads;
     std::uint64_t processCount = 0, threadCount = 0;
     const bool listed = ListDirectory(Path("proc"), [&](const char* name) {
         if (!IsNumericName(name)) return;
         ++processCount;
-        if (!threads) return;
+        if (!countThreads) return;
         const int pid = std::atoi(name);
         for (const ProcessSample& known : s->processes) {
             if (known.pid == pid && known.statRead) {
@@ -477,17 +497,23 @@ void SnapshotReader::ReadProcessList(const Demand& demand, Snapshot* s) {
     });
     if (!listed) return;
     s->processCount.Set(processCount);
-    if (threads) s->threadCount.Set(threadCount);
+    if (countThreads) s->threadCount.Set(threadCount);
 }
 
-void SnapshotReader::ReadLoadavg(Snapshot* s) {
+// "1.50 0.75 0.25 3/400 9999": three load averages, then runnable/existing scheduling entities.
+void SnapshotReader::ReadLoadavg(bool countThreads, Snapshot* s) {
     s->loadRead = false;
     if (!ReadFile("proc/loadavg", &small_)) return;
     std::string_view text = small_;
-    for (double& load : s->load) {
-        if (!ToReal(NextToken(&text), &load)) return;
-    }
-    s->loadRead = true;
+    bool loadRead = true;
+    for (double& load : s->load) loadRead = ToReal(NextToken(&text), &load) && loadRead;
+    s->loadRead = loadRead;
+    if (!countThreads) return;
+    const std::string_view entities = NextToken(&text);
+    const auto slash = entities.find('/');
+    std::uint64_t threads = 0;
+    if (slash != std::string_view::npos && ToU64(entities.substr(slash + 1), &threads) && threads > 0)
+        s->threadCount.Set(threads);
 }
 
 void SnapshotReader::ReadUptime(Snapshot* s) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/perfdata/linux/linux_counter_source.h"
@@ -40,6 +41,7 @@ private:
 
 class FixtureMachine {
 public:
+    static constexpr std::string_view kFirstPidNamespace = "pid:[4026531836]";
     static constexpr std::uint64_t kStepNs = 2'000'000'000;  // between the fixtures' two snapshots
 
     explicit FixtureMachine(std::string fixture) : fixture_(std::move(fixture)) {
@@ -60,11 +62,16 @@ public:
         source = std::make_unique<LinuxCounterSource>(options);
     }
 
-    // Makes the root hold exactly the files of one snapshot ("t0", "t1").
+    // Makes the root hold exactly the files of one snapshot ("t0", "t1"), and the link that names the
+    // PID namespace /proc belongs to.
     void Load(const std::string& snapshot) {
         std::filesystem::remove_all(root_);
         std::filesystem::copy(FixturePath(fixture_, snapshot), root_,
                               std::filesystem::copy_options::recursive);
+        if (!pidNamespace.empty()) {
+            std::filesystem::create_directories(root_ / "proc/self/ns");
+            std::filesystem::create_symlink(pidNamespace, root_ / "proc/self/ns/pid");
+        }
     }
 
     // Loads a snapshot, collects the query and moves the clock on.
@@ -79,6 +86,9 @@ public:
     std::string RootPath(const std::string& relative) const { return (root_ / relative).string(); }
 
     std::uint64_t nowNs = 1'000'000'000;
+    // The first PID namespace, as on a host; empty: no link at all. The source asks once, at the first
+    // collection that counts threads.
+    std::string pidNamespace = std::string(kFirstPidNamespace);
     std::map<std::string, FileSystemSpace> spaces;
     std::vector<std::string> reads;
     std::unique_ptr<LinuxCounterSource> source;

@@ -103,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueRow{"SwapFileWithSpace", "\\Paging File(/var/swap file)\\% Usage", 0.0},
         ValueRow{"SwapUsedMBytes", "\\Paging File(_Total)\\Usage MBytes", 750'000.0 / 1024},
         ValueRow{"Processes", "\\Objects\\Processes", 3},
-        ValueRow{"Threads", "\\Objects\\Threads", 1 + 1 + 31},
+        // The kernel's count from /proc/loadavg: the host has far more than the three processes kept.
+        ValueRow{"Threads", "\\Objects\\Threads", 400},
         ValueRow{"ContextSwitches", "\\System\\Context Switches/sec", 5000.0 / 2},
         ValueRow{"QueueLength", "\\System\\Processor Queue Length", 4},
         ValueRow{"LoadAverage", "\\System\\Load Average 1 Minute", 1.5},
@@ -251,6 +252,65 @@ TEST_F(ServerFixture, CollectionReadsNothingNoCounterNeeds) {
     machine.reads.clear();
     ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
     EXPECT_EQ(machine.reads, std::vector<std::string>{machine.RootPath("proc/meminfo")});
+}
+
+struct NamespaceRow {
+    const char* name;
+    std::string pidNamespace;  // the link's text; empty: no link
+    double threads;
+    bool readsEveryProcess;
+};
+
+void PrintTo(const NamespaceRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ThreadTotal : public ServerFixture, public ::testing::WithParamInterface<NamespaceRow> {};
+
+// On a host the kernel's count is the answer; in a container it would count the host's threads too,
+// so the threads of the processes in view are summed: systemd 1, a kernel worker 1, Web Content 30.
+TEST_P(ThreadTotal, ComesFromTheKernelOnlyWhenProcShowsTheWholeMachine) {
+    const NamespaceRow& row = GetParam();
+    machine.pidNamespace = row.pidNamespace;
+    const CounterHandle threads = Add("\\Objects\\Threads");
+    const CounterHandle processes = Add("\\Objects\\Processes");
+    machine.reads.clear();
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    const bool readProcess = std::count(machine.reads.begin(), machine.reads.end(),
+                                        machine.RootPath("proc/4242/stat")) == 1;
+    EXPECT_EQ(readProcess, row.readsEveryProcess);
+    EXPECT_EQ(std::count(machine.reads.begin(), machine.reads.end(), machine.RootPath("proc/loadavg")),
+              row.readsEveryProcess ? 0 : 1);
+    EXPECT_EQ(Read(*machine.source, threads), std::make_pair(kOk, row.threads));
+    EXPECT_EQ(Read(*machine.source, processes), std::make_pair(kOk, 3.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Namespaces, ThreadTotal,
+    ::testing::Values(NamespaceRow{"Host", std::string(FixtureMachine::kFirstPidNamespace), 400, false},
+                      NamespaceRow{"Container", "pid:[4026532301]", 32, true},
+                      NamespaceRow{"NamespaceUnknown", "", 32, true},
+                      NamespaceRow{"NotANamespace", "pid:[4026531836", 32, true}),
+    [](const ::testing::TestParamInfo<NamespaceRow>& row) { return std::string(row.param.name); });
+
+TEST_F(ServerFixture, ThreadsAndLoadAveragesShareOneReadOfLoadavg) {
+    const CounterHandle threads = Add("\\Objects\\Threads");
+    const CounterHandle load = Add("\\System\\Load Average 5 Minutes");
+    machine.reads.clear();
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    EXPECT_EQ(machine.reads, std::vector<std::string>{machine.RootPath("proc/loadavg")});
+    EXPECT_EQ(Read(*machine.source, threads), std::make_pair(kOk, 400.0));
+    EXPECT_EQ(Read(*machine.source, load), std::make_pair(kOk, 0.75));
+}
+
+TEST_F(ServerFixture, ThreadsFailWhenLoadavgHasNoThreadCount) {
+    const CounterHandle threads = Add("\\Objects\\Threads");
+    const CounterHandle load = Add("\\System\\Load Average 1 Minute");
+    machine.Load("t0");
+    std::ofstream(machine.RootPath("proc/loadavg")) << "1.50 0.75 0.25\n";
+    ASSERT_EQ(machine.source->CollectQuery(query), kOk);
+    EXPECT_EQ(Read(*machine.source, threads).first, kInvalidData);
+    EXPECT_EQ(Read(*machine.source, load), std::make_pair(kOk, 1.5));
 }
 
 TEST_F(ServerFixture, CountsLoginSessionsOfTheLoginRecords) {
@@ -533,7 +593,7 @@ TEST_F(VmFixture, ProcessCounters) {
     EXPECT_EQ(ReadAfterTwoCollections("\\Process(bash#29181)\\Resident MBytes"),
               std::make_pair(kOk, 2328.0 / 1024));
     EXPECT_EQ(ReadAfterTwoCollections("\\Process(bash#29181)\\Open Files"), std::make_pair(kOk, 5.0));
-    EXPECT_EQ(ReadAfterTwoCollections("\\Objects\\Threads"), std::make_pair(kOk, 1.0));
+    EXPECT_EQ(ReadAfterTwoCollections("\\Objects\\Threads"), std::make_pair(kOk, 247.0));
 }
 
 }  // namespace
