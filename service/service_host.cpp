@@ -232,6 +232,14 @@ bool ServiceHost::PrepareDefaultLogFolder(const std::string& folder) {
     return false;
 }
 
+void ServiceHost::ReportRunError(const std::string& message, int error) {
+    if (console_) {
+        std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    } else {
+        ReportServiceError(message, error);
+    }
+}
+
 void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
     auto monitor = std::make_unique<Monitor>(false);
     StopEvent stopEvent;
@@ -282,7 +290,11 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         }
         if (!ReportPending()) return;
 
-        monitor->StartCollector(nullptr, false);
+        // A service that cannot sample must not tell the manager it is running.
+        if (!monitor->StartCollector(nullptr, false)) {
+            ReportRunError("failed to start the counter collecting thread", EAGAIN);
+            return;
+        }
         collecting = true;
         if (!ReportServiceStatus(ServiceState::Running, 0, 0)) return;
 

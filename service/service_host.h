@@ -97,6 +97,9 @@ private:
     bool ReportPending() { return ReportServiceStatus(ServiceState::StartPending, 0, kStartWaitHintMs); }
     std::string ProfileFromSettings() const;
     bool PrepareDefaultLogFolder(const std::string& folder);
+    // A failure that ends the run: the system log and the exit code as a service, standard error in
+    // console mode.
+    void ReportRunError(const std::string& message, int error);
 
     std::FILE* out_;
     bool console_ = false;

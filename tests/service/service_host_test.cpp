@@ -5,11 +5,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "engine/collector.h"
 #include "tests/support/datagram_listener.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
@@ -183,6 +185,27 @@ TEST_F(ServiceHostTest, ALinkInPlaceOfTheLogFolderIsNotFollowed) {
     host.SignalStop();
     host.RunMonitoring({"kestovar", "-run"});
     EXPECT_TRUE(vantrel::test_support::FolderEntries(elsewhere).empty());
+}
+
+// A run whose collector thread cannot be made samples nothing: the service must not announce that it
+// is running, and it ends with the error recorded for its exit code.
+TEST_F(ServiceHostTest, ACollectorThatCannotStartIsNotReportedAsRunning) {
+    Collector::SetThreadLauncher([](std::function<void()>, std::thread*) { return false; });
+    ServiceHost host(out_.File());
+    host.SignalStop();
+    host.RunMonitoring({"kestovar", "-run"});
+    Collector::SetThreadLauncher(nullptr);
+
+    EXPECT_EQ(host.LastError(), EAGAIN);
+    EXPECT_NE(host.CurrentStatus().state, ServiceState::Running);
+    std::string message;
+    while (manager_.HasPending() && manager_.Receive(&message)) {
+        EXPECT_EQ(message.find("READY=1"), std::string::npos) << message;
+    }
+    std::string entry;
+    ASSERT_TRUE(syslog_.Receive(&entry));
+    EXPECT_NE(entry.find("Vantrel error: 11: failed to start the counter collecting thread"), std::string::npos)
+        << entry;
 }
 
 }  // namespace
