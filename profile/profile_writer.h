@@ -1,6 +1,6 @@
 #pragma once
 // The text of a profile while it is being written: the Windrose and the Monitor hooks append lines
-// here, and Save puts the finished text on disk in one step (see profile/atomic_file.h). Numbers are
+// here, and Save puts the finished text on disk in one step (see platform/atomic_file.h). Numbers are
 // formatted as "%d" and "%f" in the "C" locale, whatever locale the process runs in.
 #include <string>
 #include <string_view>
