@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/interaction.h"
+#include "tests/support/environment.h"
 
 namespace vantrel::app::testing {
 
@@ -19,13 +20,9 @@ class TemporaryHome {
 public:
     TemporaryHome() {
         const QString root = dir_.path();
+        test_support::PointSettingsInto(root.toStdString());
         Set("HOME", root + "/home");
-        Set("XDG_CONFIG_HOME", root + "/config");
-        Set("XDG_DATA_HOME", root + "/data");
-        Set("XDG_STATE_HOME", root + "/state");
         Set("XDG_RUNTIME_DIR", root + "/runtime");
-        Set("VANTREL_USER_REGISTRY", root + "/user-registry.ini");
-        Set("VANTREL_SYSTEM_REGISTRY", root + "/system-registry.ini");
         for (const char* sub : {"home", "config", "data", "state", "runtime"}) QDir(root).mkpath(sub);
     }
     QString Path(const QString& relative = {}) const {

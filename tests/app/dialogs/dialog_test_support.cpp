@@ -4,25 +4,18 @@
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <thread>
 
 #include "engine/collector.h"
+#include "tests/support/environment.h"
+#include "tests/support/monitor_axes.h"
 
 namespace vantrel::app::test {
 
 TestEnvironment::TestEnvironment() {
     if (!dir_.isValid()) qFatal("no temporary folder");
-    auto set = [this](const char* name, const char* file) {
-        ::setenv(name, dir_.filePath(QString::fromLatin1(file)).toLocal8Bit().constData(), 1);
-    };
-    set("VANTREL_USER_REGISTRY", "user-registry.ini");
-    set("VANTREL_SYSTEM_REGISTRY", "system-registry.ini");
-    set("XDG_CONFIG_HOME", "config");
-    set("XDG_DATA_HOME", "data");
-    set("XDG_STATE_HOME", "state");
-    set("XDG_CACHE_HOME", "cache");
+    test_support::PointSettingsInto(dir_.path().toStdString());
     fallback_ = std::make_unique<AnsweringPrompter>();
     fallback_->onAsk = [](const PromptRequest& request) {
         qWarning("unexpected message box: %s", qPrintable(request.text));
@@ -57,25 +50,9 @@ void TestHost::SetAxes(const std::vector<std::pair<std::string, std::string>>& a
     for (const auto& [label, path] : axes) monitor.AddCounterAxis(label, false, 0, 100, 80, 1, path);
 }
 
-std::vector<std::string> TestHost::AxisNames() const {
-    std::vector<std::string> names;
-    for (int i = 0; i < monitor.GetAxisCount(); ++i) {
-        std::string name;
-        monitor.GetAxisName(i, &name);
-        names.push_back(name);
-    }
-    return names;
-}
+std::vector<std::string> TestHost::AxisNames() const { return test_support::AxisNames(monitor); }
 
-std::vector<std::string> TestHost::AxisPaths() const {
-    std::vector<std::string> paths;
-    for (int i = 0; i < monitor.GetAxisCount(); ++i) {
-        std::string path;
-        monitor.GetCounterPath(i, &path);
-        paths.push_back(path);
-    }
-    return paths;
-}
+std::vector<std::string> TestHost::AxisPaths() const { return test_support::AxisPaths(monitor); }
 
 PromptAnswer AnsweringPrompter::Ask(QWidget*, const PromptRequest& request) {
     asked.push_back(request);
