@@ -13,19 +13,21 @@ namespace {
 
 FileSystemCalls DefaultCalls() { return FileSystemCalls{&::rename, &::fsync, &::write}; }
 
-int WriteAll(int fd, std::string_view data) {
+}  // namespace
+
+int WriteFully(int fd, std::string_view data) {
     while (!data.empty()) {
         ssize_t n = ActiveFileSystemCalls().write(fd, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
+        // Nothing taken and no error: trying again would never end.
+        if (n == 0) return EIO;
         data.remove_prefix(static_cast<std::size_t>(n));
     }
     return 0;
 }
-
-}  // namespace
 
 FileSystemCalls& ActiveFileSystemCalls() {
     static FileSystemCalls calls = DefaultCalls();
@@ -81,7 +83,7 @@ int WriteFileAtomically(const std::string& path, std::string_view contents, mode
     std::string temp = path + ".XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return errno;
-    int rc = WriteAll(fd, contents);
+    int rc = WriteFully(fd, contents);
     if (rc == 0 && ::fchmod(fd, mode) != 0) rc = errno;
     if (rc == 0 && ActiveFileSystemCalls().fsync(fd) != 0) rc = errno;
     if (::close(fd) != 0 && rc == 0) rc = errno;

@@ -14,6 +14,10 @@ int WriteFileAtomically(const std::string& path, std::string_view contents, mode
 // Reads a whole file. Returns 0 or an errno value (ENOENT when it does not exist).
 int ReadWholeFile(const std::string& path, std::string* out);
 
+// Writes all of data to fd, going on after an interrupted or short write. Returns 0 or an errno
+// value (EIO for a write that took nothing).
+int WriteFully(int fd, std::string_view data);
+
 // The system calls WriteFileAtomically depends on, so tests can make one fail and prove the old file
 // survives. Tests set a field and restore the defaults with ResetFileSystemCalls().
 struct FileSystemCalls {

@@ -69,16 +69,6 @@ std::string HrefFileName(std::string_view name) {
     return HtmlText(out);
 }
 
-bool WriteAll(int fd, std::string_view data) {
-    while (!data.empty()) {
-        ssize_t n = platform::ActiveFileSystemCalls().write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
-
 // Appends the parts in order (also spares the temporaries of chained string additions).
 void Append(std::string& out, std::initializer_list<std::string_view> parts) {
     for (std::string_view part : parts) out.append(part);
@@ -245,7 +235,7 @@ void LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker) 
         // CSV is opened for appending; an HTML file whose tail is not ours keeps it and gets the
         // piece after it.
         if (html && lseek(fd, end, SEEK_SET) < 0) return;
-        if (!WriteAll(fd, piece)) (void)ftruncate(fd, end);
+        if (platform::WriteFully(fd, piece) != 0) (void)ftruncate(fd, end);
         return;
     }
     // The piece replaces the marker. Its part beyond the marker's length goes first: if that
@@ -256,14 +246,14 @@ void LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker) 
     const std::size_t head = std::min(marker.size(), text.size());
     if (text.size() > head) {
         if (lseek(fd, end, SEEK_SET) < 0) return;
-        if (!WriteAll(fd, text.substr(head))) {
+        if (platform::WriteFully(fd, text.substr(head)) != 0) {
             (void)ftruncate(fd, end);
             return;
         }
     }
     if (lseek(fd, at, SEEK_SET) < 0) return;
-    if (!WriteAll(fd, text.substr(0, head))) {
-        if (ftruncate(fd, end) == 0 && lseek(fd, at, SEEK_SET) >= 0) WriteAll(fd, marker);
+    if (platform::WriteFully(fd, text.substr(0, head)) != 0) {
+        if (ftruncate(fd, end) == 0 && lseek(fd, at, SEEK_SET) >= 0) platform::WriteFully(fd, marker);
         return;
     }
     if (text.size() < marker.size()) (void)ftruncate(fd, at + static_cast<off_t>(text.size()));

@@ -334,5 +334,16 @@ TEST(ProductInfoTest, VersionIsTheProjectVersion) {
     EXPECT_EQ(ProductVersion(), VANTREL_PROJECT_VERSION);
 }
 
+// A write that takes nothing and reports no error must end the attempt, not repeat it for ever.
+TEST_F(SettingsStoreTest, AWriteThatTakesNothingFailsAndLeavesTheOldFile) {
+    SettingsKey key;
+    ASSERT_EQ(SettingsKey::Create(Root::CurrentUser, "K", &key), kStoreOk);
+    ASSERT_EQ(key.SetValue("V", "old"), kStoreOk);
+    ActiveFileSystemCalls().write = [](int, const void*, size_t) -> ssize_t { return 0; };
+    EXPECT_EQ(key.SetValue("V", "new"), EIO);
+    ResetFileSystemCalls();
+    EXPECT_EQ(Query(Root::CurrentUser, "K", "V"), "old");
+}
+
 }  // namespace
 }  // namespace vantrel::platform
