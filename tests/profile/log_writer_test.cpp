@@ -517,7 +517,7 @@ TEST(LogNotify, CannotWriteIsShownWithTheMonitorUnlocked) {
     TempFolder dir;
     Monitor m(true);
     struct Probe : Notifier {
-        explicit Probe(const Monitor& monitor) : monitor(monitor) {}
+        explicit Probe(const Monitor& probed) : monitor(probed) {}
         void ShowMessage(int id, const std::string&) override {
             bool free = false;
             std::thread other([&] {
