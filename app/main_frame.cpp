@@ -327,7 +327,10 @@ void CMainFrame::dropEvent(QDropEvent* event) {
         if (!url.isLocalFile()) continue;
         event->acceptProposedAction();
         activateWindow();
-        app_.OpenDocumentFile(url.toLocalFile());
+        // Opened once the drop has returned: the program the file came from waits for the drop to end,
+        // and the save question must not hold it.
+        QMetaObject::invokeMethod(
+            this, [this, path = url.toLocalFile()] { app_.OpenDocumentFile(path); }, Qt::QueuedConnection);
         return;
     }
 }

@@ -129,6 +129,7 @@ private slots:
     void repaintRequestAfterViewIsGoneDoesNothing();
     void collectorMessagesReachGuiThread();
     void droppedFileOpensAsProfile();
+    void dropOnModifiedProfileAsksOnceTheDropHasEnded();
     void handedOverProfileWaitsForOpenDialog();
     void menuCommandsCarryTheirShortcuts_data();
     void menuCommandsCarryTheirShortcuts();
@@ -565,8 +566,30 @@ void VantrelAppTest::droppedFileOpensAsProfile() {
     QVERIFY(enter.isAccepted());
     QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&p.Frame(), &drop);
-    QCOMPARE(p.Doc().GetPathName(), path);
+    QVERIFY(drop.isAccepted());
+    QTRY_COMPARE(p.Doc().GetPathName(), path);
     QCOMPARE(p.Frame().windowTitle(), QString("Dropped - Vantrel"));
+}
+
+void VantrelAppTest::dropOnModifiedProfileAsksOnceTheDropHasEnded() {
+    const QString path = WriteProfile(home_->Path("Dropped.vtrl"));
+    Program p;
+    QVERIFY(p.Start());
+    p.Mon().SetModified(true);
+    p.interaction.questions.clear();
+    p.interaction.answers = {Answer::No};
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at = DiagramPoint(p.Frame());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&p.Frame(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&p.Frame(), &drop);
+    // The program the file came from waits until the drop returns: no question may run inside it.
+    QVERIFY(drop.isAccepted());
+    QVERIFY(p.interaction.questions.empty());
+    QTRY_COMPARE(p.interaction.questions.size(), size_t(1));
+    QCOMPARE(p.Doc().GetPathName(), path);
 }
 
 void VantrelAppTest::handedOverProfileWaitsForOpenDialog() {
