@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "service/command_line.h"
@@ -75,13 +76,7 @@ int CreateUnitFile(const std::string& text) {
     std::string temp = path + ".XXXXXX";
     int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return errno;
-    int rc = 0;
-    std::size_t done = 0;
-    while (rc == 0 && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno != EINTR) rc = errno;
-        if (n > 0) done += static_cast<std::size_t>(n);
-    }
+    int rc = platform::WriteFully(fd, text);
     if (rc == 0 && ::fchmod(fd, 0644) != 0) rc = errno;
     if (rc == 0 && ::fsync(fd) != 0) rc = errno;
     if (::close(fd) != 0 && rc == 0) rc = errno;
