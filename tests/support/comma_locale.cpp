@@ -26,8 +26,8 @@ bool UseIfComma(const char* name) {
     return false;
 }
 
-// The folder that holds the compiled locale, for the rest of the process; empty with *why set
-// when it could not be made. Compiling takes a second or two, so it is done once.
+// The folder that holds the compiled locale, for the rest of the process, or why it could not be
+// made. Compiling takes a second or two, so it is done once.
 struct BuiltLocale {
     std::unique_ptr<TempFolder> folder;
     std::string why;
@@ -65,7 +65,8 @@ BuiltLocale Build() {
         built.why = "localedef could not compile " + std::string(kBuiltName) +
                     (WIFEXITED(status) ? " (exit status " + std::to_string(WEXITSTATUS(status)) + ")"
                                        : std::string(" (killed by a signal)")) +
-                    (said.empty() ? std::string() : ": " + said);
+                    (said.empty() ? std::string() : ": " + said) +
+                    " (the locales package has the sources it needs)";
     }
     return built;
 }
