@@ -2,6 +2,8 @@
 // test in the same run would see another locale, environment or privilege.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +131,11 @@ TEST(CommaDecimalLocaleTest, WritesCommasAndLeavesCAndLocpathBehind) {
         std::snprintf(text, sizeof text, "%.1f", 2.5);
         EXPECT_STREQ(text, "2,5") << comma.Name();
         EXPECT_TRUE(comma.Reason().empty());
+        // Code that makes its own locale objects finds the same locale (LOCPATH included).
+        const locale_t own = ::newlocale(LC_ALL_MASK, comma.Name().c_str(), static_cast<locale_t>(nullptr));
+        ASSERT_NE(own, static_cast<locale_t>(nullptr));
+        EXPECT_STREQ(::nl_langinfo_l(RADIXCHAR, own), ",");
+        ::freelocale(own);
     }
     EXPECT_EQ(std::localeconv()->decimal_point, std::string("."));
     EXPECT_EQ(Env("LOCPATH"), std::nullopt);
