@@ -16,14 +16,12 @@ int KestovarMain(const std::vector<std::string>& argv, std::FILE* out) {
         case Action::Install: {
             ServiceControlOptions options;
             options.out = out;
-            InstallService(options);
-            return 0;
+            return InstallService(options) ? 0 : 1;
         }
         case Action::Remove: {
             ServiceControlOptions options;
             options.out = out;
-            RemoveService(options);
-            return 0;
+            return RemoveService(options) ? 0 : 1;
         }
         case Action::Run: {
             ServiceHost host(out);

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "service/kestovar.h"
+#include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
 
 namespace vantrel::service {
@@ -182,6 +184,34 @@ INSTANTIATE_TEST_SUITE_P(
                       ErrorTextRow{"JustFits", EACCES, 17 + 14, "Permission denied (0xd)"},
                       ErrorTextRow{"DoesNotFit", EACCES, 17 + 13, ""}),
     [](const ::testing::TestParamInfo<ErrorTextRow>& p) { return p.param.rowName; });
+
+// Scripts and package hooks learn from the exit status whether installing or removing worked.
+struct ExitCodeRow {
+    const char* rowName;
+    const char* option;
+    bool unitFolder;
+    bool installed;
+    int expected;
+};
+
+class KestovarExitCodeTest : public ServiceInstallTest, public ::testing::WithParamInterface<ExitCodeRow> {};
+
+TEST_P(KestovarExitCodeTest, TellsWhetherTheCommandWorked) {
+    const ExitCodeRow& row = GetParam();
+    vantrel::test_support::PointSettingsInto(temp_ / "settings");
+    if (!row.unitFolder) setenv("VANTREL_UNIT_DIR", (temp_ / "no-such-folder").c_str(), 1);
+    if (row.installed) WriteFile(Unit(), "[Unit]\n");
+    EXPECT_EQ(KestovarMain({"kestovar", row.option}, out_), row.expected) << Output();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, KestovarExitCodeTest,
+    ::testing::Values(ExitCodeRow{"InstallWorks", "-install", true, false, 0},
+                      ExitCodeRow{"InstallWithoutUnitFolder", "-install", false, false, 1},
+                      ExitCodeRow{"InstallOverInstalled", "-install", true, true, 1},
+                      ExitCodeRow{"RemoveWorks", "-remove", true, true, 0},
+                      ExitCodeRow{"RemoveNothingInstalled", "-remove", true, false, 1}),
+    [](const ::testing::TestParamInfo<ExitCodeRow>& p) { return p.param.rowName; });
 
 }  // namespace
 }  // namespace vantrel::service
