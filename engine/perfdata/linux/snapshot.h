@@ -125,6 +125,9 @@ void MakeInstanceName(std::string* name);
 class SnapshotReader {
 public:
     explicit SnapshotReader(const LinuxSourceOptions& options);
+    ~SnapshotReader();
+    SnapshotReader(const SnapshotReader&) = delete;
+    SnapshotReader& operator=(const SnapshotReader&) = delete;
 
     // Reads each needed input once into the snapshot, reusing its storage.
     void Read(const Demand& demand, Snapshot* snapshot);
@@ -136,6 +139,9 @@ public:
 private:
     bool ReadFile(std::string_view relative, std::string* content);
     bool ReadAbsoluteFile(const std::string& path, std::string* content);
+    bool ReadOpenFile(int fd, std::string* content);
+    bool ReadMountTable();
+    void CloseMountTable();
     const std::string& Path(std::string_view relative);
     template <typename OnEntry>
     bool ListDirectory(const std::string& path, OnEntry onEntry);
@@ -165,6 +171,8 @@ private:
     std::string path_;
     std::string content_;
     std::string small_;
+    int mountsFd_ = -1;  // kept open while it reports changes of the mount table
+    std::string mountsText_;
     std::vector<std::string> blockDevices_;
     std::size_t blockDeviceCount_ = 0;
     ProcessSample scratch_;

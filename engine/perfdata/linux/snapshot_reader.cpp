@@ -1,5 +1,8 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <poll.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <utmp.h>
@@ -222,6 +225,14 @@ bool SnapshotReader::ReadAbsoluteFile(const std::string& path, std::string* cont
     if (onRead_) onRead_(path, InputKind::kFile);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    const bool read = ReadOpenFile(fd, content);
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return read;
+}
+
+bool SnapshotReader::ReadOpenFile(int fd, std::string* content) {
     // Files of /proc report no size: read until the end, growing the buffer only when it is full.
     std::size_t used = 0;
     content->resize(std::max<std::size_t>(content->capacity(), 4096));
@@ -230,18 +241,50 @@ bool SnapshotReader::ReadAbsoluteFile(const std::string& path, std::string* cont
         const ssize_t n = ::read(fd, content->data() + used, content->size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
-            const int error = errno;
-            ::close(fd);
             content->resize(0);
-            errno = error;
             return false;
         }
         if (n == 0) break;
         used += static_cast<std::size_t>(n);
     }
-    ::close(fd);
     content->resize(used);
     return true;
+}
+
+// The kernel makes the mount table afresh at every read, the costliest file of a collection after the
+// process listing. An open mountinfo of /proc reports every mount and unmount since the last poll as a
+// priority event (proc(5)), so the file stays open and is read again only after one. A copy of the
+// file elsewhere (a test's root) reports no events and is read every time.
+bool SnapshotReader::ReadMountTable() {
+    if (mountsFd_ >= 0) {
+        pollfd poller{mountsFd_, POLLPRI, 0};
+        const int ready = ::poll(&poller, 1, 0);
+        if (ready == 0) return true;  // unchanged: mountsText_ holds the table
+        if (ready < 0 || (poller.revents & POLLNVAL)) CloseMountTable();
+    }
+    const std::string& path = Path("proc/self/mountinfo");
+    if (onRead_) onRead_(path, InputKind::kFile);
+    if (mountsFd_ < 0) {
+        mountsFd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (mountsFd_ < 0) return false;
+    } else if (::lseek(mountsFd_, 0, SEEK_SET) != 0) {
+        CloseMountTable();
+        return false;
+    }
+    const bool read = ReadOpenFile(mountsFd_, &mountsText_);
+    struct statfs fileSystem {};
+    if (!read || ::fstatfs(mountsFd_, &fileSystem) != 0 || fileSystem.f_type != PROC_SUPER_MAGIC)
+        CloseMountTable();
+    return read;
+}
+
+void SnapshotReader::CloseMountTable() {
+    if (mountsFd_ >= 0) ::close(mountsFd_);
+    mountsFd_ = -1;
+}
+
+SnapshotReader::~SnapshotReader() {
+    CloseMountTable();
 }
 
 template <typename OnEntry>
@@ -541,8 +584,8 @@ void SnapshotReader::ReadUtmp(Snapshot* s) {
 
 void SnapshotReader::ReadMounts(const Demand& demand, Snapshot* s) {
     Filler<Mount> mounts(&s->mounts);
-    if (!ReadFile("proc/self/mountinfo", &content_)) return;
-    std::string_view text = content_;
+    if (!ReadMountTable()) return;
+    std::string_view text = mountsText_;
     while (!text.empty()) {
         std::string_view line = NextLine(&text);
         NextToken(&line);  // mount id

@@ -1,11 +1,15 @@
 // The Linux source against this machine's own /proc and /sys.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sched.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,6 +222,61 @@ TEST(RealSystem, CollectingAndListingMayRunAtOnce) {
     collector.join();
     double value = -1;
     EXPECT_EQ(source.ReadCounterValue(memory, &value), kOk);
+}
+
+// What the child of MountTableIsReadAgainOnlyAfterAMountOrUnmount found, as its exit status.
+enum MountCheck {
+    kMountTableFollowed = 0,
+    kUnchangedTableReadAgain = 1,
+    kMountMissed = 2,
+    kUnmountMissed = 3,
+    kCannotIsolate = 77,
+};
+
+// Runs in a child process with a mount namespace of its own, so its mount never reaches the machine.
+int CheckMountTableReads() {
+    if (::unshare(CLONE_NEWNS) != 0 && ::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return kCannotIsolate;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kCannotIsolate;
+    std::string folder = (std::filesystem::path(::testing::TempDir()) / "vantrel-mounts-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return kCannotIsolate;
+    int reads = 0;
+    LinuxSourceOptions options;
+    options.onRead = [&reads](std::string_view path, InputKind) {
+        if (path.ends_with("/mountinfo")) ++reads;
+    };
+    LinuxCounterSource source(options);
+    QueryHandle query = 0;
+    CounterHandle counter = 0;
+    source.OpenQuery(&query);
+    source.AddCounter(query, "\\LogicalDisk(_Total)\\Total Megabytes", &counter);
+    source.CollectQuery(query);
+    source.CollectQuery(query);
+    int result = kMountTableFollowed;
+    if (reads != 1) {
+        result = kUnchangedTableReadAgain;
+    } else if (::mount("vantrel-test", folder.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        result = kCannotIsolate;
+    } else {
+        source.CollectQuery(query);
+        if (reads != 2) result = kMountMissed;
+        ::umount(folder.c_str());
+        source.CollectQuery(query);
+        if (result == kMountTableFollowed && reads != 3) result = kUnmountMissed;
+    }
+    ::rmdir(folder.c_str());
+    return result;
+}
+
+TEST(RealSystem, MountTableIsReadAgainOnlyAfterAMountOrUnmount) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) ::_exit(CheckMountTableReads());
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kCannotIsolate) GTEST_SKIP() << "no private mount namespace here";
+    EXPECT_EQ(WEXITSTATUS(status), kMountTableFollowed)
+        << "1: an unchanged table was read again, 2: a mount was missed, 3: an unmount was missed";
 }
 
 TEST(RealSystem, DefaultSourceCanBeReplacedAndRestored) {
