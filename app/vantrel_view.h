@@ -3,8 +3,6 @@
 // Monitor over it. It is transparent to the mouse, so the frame beneath treats the whole diagram as
 // its caption (drag, double-click, context menu).
 #include <QWidget>
-#include <memory>
-#include <mutex>
 
 #include "engine/host.h"
 
@@ -26,19 +24,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    class RepaintLink : public HostWindow {
-    public:
-        explicit RepaintLink(CVantrelView* view) : view_(view) {}
-        void RequestRepaint() override;
-        void Detach();
-
-    private:
-        std::mutex mutex_;
-        CVantrelView* view_;  // cleared by the view's destructor under mutex_
-    };
-
     CVantrelDoc& doc_;
-    std::shared_ptr<RepaintLink> repaintTarget_;
+    const HostWindowPtr repaintTarget_;
 };
 
 }  // namespace vantrel::app
