@@ -9,6 +9,8 @@
 #include <mutex>
 #include <numbers>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "engine/windrose.h"
 #include "engine/windrose_data.h"
@@ -75,9 +77,17 @@ private:
 
     std::string ComposeAxisLabel(int i) const;
     double ScaleValue(int axis, int line) const;
+    // Formats and measures the value texts of an axis into valueTexts_; returns their total size.
     TextSize MeasureValueTexts(int axis);
-    void DrawValueTexts(int axis, int left, int top);
+    // Draws the texts MeasureValueTexts made last.
+    void DrawValueTexts(int left, int top);
     void Circle(int radius);
+
+    struct ValueText {
+        std::string text;
+        Size size;
+        const LineData* line;
+    };
 
     WindroseData& d_;
     Surface& s_;
@@ -87,6 +97,7 @@ private:
     int radius_ = 0;
     int gap_ = 0;
     std::optional<FontDesc> previousFont_;
+    std::vector<ValueText> valueTexts_;  // one per visible Line, reused from axis to axis
 };
 
 void WindrosePainter::Run() {
@@ -226,7 +237,7 @@ void WindrosePainter::DrawAxes() {
             } else {
                 top = labelDrawn ? box.bottom : ty - values.height / 2;
             }
-            DrawValueTexts(i, left, top);
+            DrawValueTexts(left, top);
         }
     }
 
@@ -303,24 +314,26 @@ double WindrosePainter::ScaleValue(int axis, int line) const {
 
 TextSize WindrosePainter::MeasureValueTexts(int axis) {
     TextSize total;
+    valueTexts_.clear();
     for (int j = 0; j < d_.lineCount; ++j) {
         const LineData& line = d_.lines[j];
         if (!line.visible) continue;
         const CellData& cell = line.cells[axis];
-        Size size = s_.MeasureText(FormatValueText(j, cell.value, cell.state == CellState::Failed), TextFormat::Left);
-        total.width += size.width;
-        total.height = size.height;
+        ValueText& value = valueTexts_.emplace_back();
+        value.text = FormatValueText(j, cell.value, cell.state == CellState::Failed);
+        value.size = s_.MeasureText(value.text, TextFormat::Left);
+        value.line = &line;
+        total.width += value.size.width;
+        total.height = value.size.height;
     }
     return total;
 }
 
-void WindrosePainter::DrawValueTexts(int axis, int left, int top) {
-    for (int j = 0; j < d_.lineCount; ++j) {
-        const LineData& line = d_.lines[j];
-        if (!line.visible) continue;
-        const CellData& cell = line.cells[axis];
-        const std::string text = FormatValueText(j, cell.value, cell.state == CellState::Failed);
-        Size size = s_.MeasureText(text, TextFormat::Left);
+void WindrosePainter::DrawValueTexts(int left, int top) {
+    for (const ValueText& value : valueTexts_) {
+        const LineData& line = *value.line;
+        const std::string& text = value.text;
+        const Size size = value.size;
 
         const Color textColor = line.textColor != ColorNone ? line.textColor : d_.tools.textColor;
         const Color backColor = line.backColor != ColorNone ? line.backColor : d_.tools.backColor;
