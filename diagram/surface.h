@@ -26,8 +26,8 @@ public:
     // word-wrapped one breaks lines between words so that each fits wrapWidth where it can (a word
     // wider than that keeps its own line) and gives the widest line and the total height.
     virtual Size MeasureText(const std::string& text, TextFormat format, int wrapWidth = 0) = 0;
-    // Draws text into box in the text colour, the box filled with the background colour first: text
-    // is always opaque.
+    // Draws text into box in the text colour, the cells the text covers filled with the background
+    // colour first: text is always opaque.
     virtual void DrawText(const std::string& text, const Rect& box, TextFormat format) = 0;
 
     virtual void MoveTo(Point p) = 0;
