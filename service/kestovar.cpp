@@ -27,7 +27,7 @@ int KestovarMain(const std::vector<std::string>& argv, std::FILE* out) {
             ServiceHost host(out);
             host.SetConsole(true);
             host.ConsoleRun(command.arguments);
-            return 0;
+            return ExitCodeForError(host.LastError());
         }
         case Action::Dispatch: break;
     }

@@ -233,11 +233,13 @@ bool ServiceHost::PrepareDefaultLogFolder(const std::string& folder) {
 }
 
 void ServiceHost::ReportRunError(const std::string& message, int error) {
-    if (console_) {
-        std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
-    } else {
+    if (!console_) {
         ReportServiceError(message, error);
+        return;
     }
+    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    lastError_ = error;
 }
 
 void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {

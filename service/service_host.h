@@ -80,6 +80,8 @@ public:
     void ReportServiceError(const std::string& message, int error);
     void SignalStop();
 
+    // Runs the profile until Control-C or Control-Break; a run that could not start leaves its
+    // error in LastError().
     void ConsoleRun(const std::vector<std::string>& arguments);
     // True when the event was handled (Control-C and Control-Break).
     bool ConsoleControlHandler(ConsoleEvent event);
@@ -97,8 +99,8 @@ private:
     bool ReportPending() { return ReportServiceStatus(ServiceState::StartPending, 0, kStartWaitHintMs); }
     std::string ProfileFromSettings() const;
     bool PrepareDefaultLogFolder(const std::string& folder);
-    // A failure that ends the run: the system log and the exit code as a service, standard error in
-    // console mode.
+    // A failure that ends the run: recorded as the last error (the exit code) in both modes, and
+    // written to the system log as a service or to standard error in console mode.
     void ReportRunError(const std::string& message, int error);
 
     std::FILE* out_;

@@ -208,5 +208,18 @@ TEST_F(ServiceHostTest, ACollectorThatCannotStartIsNotReportedAsRunning) {
         << entry;
 }
 
+TEST_F(ServiceHostTest, AConsoleRunWhoseCollectorCannotStartEndsWithTheError) {
+    Collector::SetThreadLauncher([](std::function<void()>, std::thread*) { return false; });
+    ServiceHost host(out_.File());
+    host.SetConsole(true);
+    host.SignalStop();
+    host.RunMonitoring({"kestovar", "-run"});
+    Collector::SetThreadLauncher(nullptr);
+    EXPECT_EQ(host.LastError(), EAGAIN);
+    EXPECT_EQ(ExitCodeForError(host.LastError()), EAGAIN);
+    EXPECT_FALSE(manager_.HasPending());
+    EXPECT_FALSE(syslog_.HasPending());
+}
+
 }  // namespace
 }  // namespace vantrel::service
