@@ -175,6 +175,8 @@ private:
     std::string mountsText_;
     std::vector<std::string> blockDevices_;
     std::size_t blockDeviceCount_ = 0;
+    bool blockDevicesListed_ = false;
+    std::vector<std::string> listedDiskNames_;  // of /proc/diskstats when /sys/block was listed
     ProcessSample scratch_;
 };
 

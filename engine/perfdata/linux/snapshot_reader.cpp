@@ -625,14 +625,39 @@ void SnapshotReader::ReadMounts(const Demand& demand, Snapshot* s) {
     }
 }
 
+// The device names of /proc/diskstats, in its order, one after the other.
+template <typename OnName>
+void ForEachDiskName(std::string_view text, OnName onName) {
+    while (!text.empty()) {
+        std::string_view line = NextLine(&text);
+        NextToken(&line);  // major
+        NextToken(&line);  // minor
+        onName(NextToken(&line));
+    }
+}
+
 void SnapshotReader::ReadDisks(Snapshot* s) {
     Filler<Disk> disks(&s->disks);
-    blockDeviceCount_ = 0;
-    const bool listed = ListDirectory(Path("sys/block"), [this](const char* name) {
-        if (blockDeviceCount_ == blockDevices_.size()) blockDevices_.emplace_back();
-        blockDevices_[blockDeviceCount_++].assign(name);
+    if (!ReadFile("proc/diskstats", &content_)) return;
+    // Which devices are whole disks changes only with the devices themselves, so /sys/block is
+    // listed again only when /proc/diskstats names other devices than at the last listing.
+    std::size_t names = 0;
+    bool sameDevices = blockDevicesListed_;
+    ForEachDiskName(content_, [&](std::string_view name) {
+        if (sameDevices) sameDevices = names < listedDiskNames_.size() && listedDiskNames_[names] == name;
+        ++names;
     });
-    if (!listed || !ReadFile("proc/diskstats", &content_)) return;
+    if (!sameDevices || names != listedDiskNames_.size()) {
+        blockDeviceCount_ = 0;
+        blockDevicesListed_ = ListDirectory(Path("sys/block"), [this](const char* name) {
+            if (blockDeviceCount_ == blockDevices_.size()) blockDevices_.emplace_back();
+            blockDevices_[blockDeviceCount_++].assign(name);
+        });
+        if (!blockDevicesListed_) return;
+        listedDiskNames_.resize(names);
+        std::size_t i = 0;
+        ForEachDiskName(content_, [&](std::string_view name) { listedDiskNames_[i++].assign(name); });
+    }
     const auto isWholeDevice = [this](std::string_view name) {
         for (std::size_t i = 0; i < blockDeviceCount_; ++i) {
             const std::string& device = blockDevices_[i];

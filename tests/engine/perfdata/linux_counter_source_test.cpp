@@ -313,6 +313,27 @@ TEST_F(ServerFixture, ThreadsFailWhenLoadavgHasNoThreadCount) {
     EXPECT_EQ(Read(*machine.source, load), std::make_pair(kOk, 1.5));
 }
 
+TEST_F(ServerFixture, BlockDevicesAreListedAgainOnlyWhenTheDisksChange) {
+    const CounterHandle queue = Add("\\PhysicalDisk(_Total)\\Current Disk Queue Length");
+    const auto listings = [this] {
+        const auto count = std::count(machine.reads.begin(), machine.reads.end(), machine.RootPath("sys/block"));
+        machine.reads.clear();
+        return count;
+    };
+    machine.reads.clear();
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    EXPECT_EQ(listings(), 1);
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    EXPECT_EQ(listings(), 0);
+    // sdc went, sdb came: the new disk counts once it is known to be a whole disk.
+    ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
+    EXPECT_EQ(listings(), 1);
+    EXPECT_EQ(Read(*machine.source, queue), std::make_pair(kOk, 2.0 + 1 + 0));
+    ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
+    EXPECT_EQ(listings(), 0);
+    EXPECT_EQ(Read(*machine.source, queue), std::make_pair(kOk, 2.0 + 1 + 0));
+}
+
 TEST_F(ServerFixture, CountsLoginSessionsOfTheLoginRecords) {
     std::ofstream utmpFile(machine.UtmpPath(), std::ios::binary);
     for (const short type : {BOOT_TIME, USER_PROCESS, LOGIN_PROCESS, USER_PROCESS, DEAD_PROCESS}) {
