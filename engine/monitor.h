@@ -90,7 +90,8 @@ public:
 
     // Where an interactive monitor shows its messages; a non-interactive one never calls it.
     void SetNotifier(Notifier* notifier);
-    // Shows a message through the notifier when interactive; otherwise nothing.
+    // Shows a message through the notifier when interactive; otherwise nothing. A caller that holds
+    // the monitor's lock has the message shown right after its last Unlock, never under the lock.
     void Notify(int messageId, const std::string& text) const;
 
     // The counter source this monitor samples; the process default unless set.
