@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -91,7 +92,8 @@ std::vector<std::string> StandardSetPaths() {
 }
 
 std::string OwnProcess() {
-    const std::string suffix = "#" + std::to_string(getpid());
+    std::string suffix = "#";
+    suffix += std::to_string(getpid());
     for (const InstanceInfo& process : Instances("Process")) {
         if (process.name.ends_with(suffix)) return process.name;
     }
@@ -149,7 +151,7 @@ struct Input {
     InputKind kind;
 };
 
-// What one collection of these paths reads, as the source reports it.
+// What one collection of these paths reads once collections are under way, as the source reports it.
 std::vector<Input> InputsOf(const std::vector<std::string>& paths) {
     std::vector<Input> inputs;
     bool recording = false;
@@ -164,6 +166,9 @@ std::vector<Input> InputsOf(const std::vector<std::string>& paths) {
         CounterHandle counter = 0;
         source.AddCounter(query, path, &counter);
     }
+    // The steady state: an unchanged mount table and the same disks are not read again.
+    source.CollectQuery(query);
+    source.CollectQuery(query);
     recording = true;
     source.CollectQuery(query);
     source.CloseQuery(query);
@@ -275,6 +280,74 @@ void BM_BaselineSpread32(benchmark::State& state) {
     RunBaseline(state, SpreadPaths());
 }
 
+// The ways to a thread total, reading no more than each needs: every /proc/PID/stat, every
+// /proc/PID/task listing, or the kernel's own count in /proc/loadavg (what the source uses on a host).
+template <typename PerProcess>
+long long ForEachProcess(PerProcess perProcess) {
+    long long total = 0;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return 0;
+    while (const dirent* entry = ::readdir(proc)) {
+        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9') total += perProcess(entry->d_name);
+    }
+    ::closedir(proc);
+    return total;
+}
+
+void BM_ThreadTotalFromStatFiles(benchmark::State& state) {
+    char buffer[1024];
+    HeapWatch heap;
+    for (auto _ : state) {
+        heap.Begin();
+        benchmark::DoNotOptimize(ForEachProcess([&buffer](const char* pid) {
+            char path[300];
+            std::snprintf(path, sizeof path, "/proc/%s/stat", pid);
+            const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+            if (fd < 0) return 0;
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            ::close(fd);
+            return n > 0 ? 1 : 0;
+        }));
+        heap.End();
+    }
+    heap.Report(state, 1);
+}
+
+void BM_ThreadTotalFromTaskFolders(benchmark::State& state) {
+    HeapWatch heap;
+    for (auto _ : state) {
+        heap.Begin();
+        benchmark::DoNotOptimize(ForEachProcess([](const char* pid) {
+            char path[300];
+            std::snprintf(path, sizeof path, "/proc/%s/task", pid);
+            DIR* tasks = ::opendir(path);
+            if (!tasks) return 0;
+            int threads = 0;
+            while (const dirent* task = ::readdir(tasks)) threads += task->d_name[0] != '.';
+            ::closedir(tasks);
+            return threads;
+        }));
+        heap.End();
+    }
+    heap.Report(state, 1);
+}
+
+void BM_ThreadTotalFromLoadavg(benchmark::State& state) {
+    char buffer[256];
+    HeapWatch heap;
+    for (auto _ : state) {
+        heap.Begin();
+        const int fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+        benchmark::DoNotOptimize(::read(fd, buffer, sizeof buffer));
+        ::close(fd);
+        heap.End();
+    }
+    heap.Report(state, 1);
+}
+
+BENCHMARK(BM_ThreadTotalFromStatFiles)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThreadTotalFromTaskFolders)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ThreadTotalFromLoadavg)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselineStandardSet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectStandardSet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselineSpread32)->Unit(benchmark::kMicrosecond);
