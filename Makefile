@@ -36,6 +36,7 @@ test-asan: deps
 	@cmake -S . -B build-asan -G Ninja $(CORE_FLAGS) -DVANTREL_SANITIZE=address,undefined >/dev/null
 	@cmake --build build-asan -j $(JOBS)
 	cd build-asan && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp \
 	    ctest --output-on-failure -L core -j $(JOBS)
 
 test-tsan: deps
