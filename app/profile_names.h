@@ -4,9 +4,11 @@
 #include <optional>
 #include <string>
 
+#include "platform/settings_keys.h"
+
 namespace vantrel::app {
 
-inline constexpr const char* kSettingsKey = "Software\\Haldorn\\Vantrel\\Settings";
+using platform::kSettingsKey;
 inline constexpr const char* kNewFileNumValue = "NewFileNum";
 
 // The folder new profiles are made in, ending in "/": ${XDG_DATA_HOME:-~/.local/share}/vantrel/.

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings_keys.h"
+
 namespace vantrel::app {
 
-inline constexpr const char* kRecentFileKey = "Software\\Haldorn\\Vantrel\\Recent File List";
+inline constexpr const char* kRecentFileKey = platform::kRecentFileListKey;
 
 class RecentFileList {
 public:

@@ -1,5 +1,6 @@
 #include "platform/product_info.h"
 
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
 #ifndef VANTREL_VERSION
@@ -11,7 +12,7 @@ namespace vantrel::platform {
 std::string ProductWebAddress() {
     SettingsKey key;
     std::string address;
-    if (SettingsKey::Open(Root::CurrentUser, "Software\\Haldorn\\Vantrel\\Settings", &key) == kStoreOk &&
+    if (SettingsKey::Open(Root::CurrentUser, kSettingsKey, &key) == kStoreOk &&
         key.QueryValue("HomePage", &address) == kStoreOk && !address.empty())
         return address;
     return kDefaultWebAddress;

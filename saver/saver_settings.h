@@ -5,13 +5,14 @@
 #include <string>
 #include <string_view>
 
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
 namespace vantrel::saver {
 
-inline constexpr const char* kSaverKey = "Software\\Haldorn\\Vantrel\\Screen Saver";
-inline constexpr const char* kLogonSaverKey = ".DEFAULT\\Software\\Haldorn\\Vantrel\\Screen Saver";
-inline constexpr const char* kRecentFileListKey = "Software\\Haldorn\\Vantrel\\Recent File List";
+using platform::kLogonSaverKey;
+using platform::kRecentFileListKey;
+using platform::kSaverKey;
 
 // The desktop settings that name the screen saver, of the logon desktop (users root) and of the
 // current user; the desktop program's System command writes them too.

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/settings_keys.h"
+
 namespace vantrel::service {
 
 enum class ServiceState { Stopped, StartPending, StopPending, Running };
@@ -36,8 +38,8 @@ struct ServiceStatus {
 // The wait hint of every start-pending report, in milliseconds.
 inline constexpr int kStartWaitHintMs = 3000;
 // The registry key and value that name the service's profile (Users root).
-inline constexpr const char* kServiceKey = ".DEFAULT\\Software\\Haldorn\\Vantrel\\Service";
-inline constexpr const char* kProfileValue = "Profile";
+using platform::kServiceKey;
+inline constexpr const char* kProfileValue = platform::kServiceProfileValue;
 // The name the fallback profile's logs carry.
 inline constexpr const char* kDefaultProfileName = "ServiceDefault.vtrl";
 inline constexpr int kDefaultProfileInterval = 10;

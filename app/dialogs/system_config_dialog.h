@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <string>
 
+#include "platform/settings_keys.h"
 #include "saver/saver_settings.h"
 
 class QCheckBox;
@@ -19,8 +20,8 @@ using saver::kSaverFileName;
 using saver::kUserDesktopKey;
 inline constexpr const char* kSaverValue = saver::kDesktopSaverValue;
 
-inline constexpr const char* kServiceKey = ".DEFAULT\\Software\\Haldorn\\Vantrel\\Service";
-inline constexpr const char* kServiceProfileValue = "Profile";
+using platform::kServiceKey;
+using platform::kServiceProfileValue;
 // The service reads a profile path of at most this many bytes.
 inline constexpr std::size_t kServicePathMax = 1023;
 

@@ -1,0 +1,16 @@
+#pragma once
+// The keys of the settings store through which the three programs talk to each other, in one place.
+namespace vantrel::platform {
+
+// Current user: the desktop program's own settings and its recent-file list (the screen saver reads
+// "File1" of it).
+inline constexpr const char* kSettingsKey = "Software\\Haldorn\\Vantrel\\Settings";
+inline constexpr const char* kRecentFileListKey = "Software\\Haldorn\\Vantrel\\Recent File List";
+// The screen saver's choices, of the current user and of the logon desktop (users root).
+inline constexpr const char* kSaverKey = "Software\\Haldorn\\Vantrel\\Screen Saver";
+inline constexpr const char* kLogonSaverKey = ".DEFAULT\\Software\\Haldorn\\Vantrel\\Screen Saver";
+// Users root: the profile the service runs, written by the desktop program's System command.
+inline constexpr const char* kServiceKey = ".DEFAULT\\Software\\Haldorn\\Vantrel\\Service";
+inline constexpr const char* kServiceProfileValue = "Profile";
+
+}  // namespace vantrel::platform
