@@ -225,10 +225,15 @@ bool LogWriter::EndsWith(std::string_view marker, long long* size) {
 }
 
 void LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker) {
-    int fd = fileno(file_);
     long long size = 0;
+    const bool overMarker = EndsWith(Fmt() == Format::Html ? marker : std::string_view(), &size);
+    WriteOverEnd(piece, marker, overMarker, size);
+}
+
+void LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker, bool overMarker,
+                             long long size) {
+    int fd = fileno(file_);
     const bool html = Fmt() == Format::Html;
-    const bool overMarker = EndsWith(html ? marker : std::string_view(), &size);
     const auto end = static_cast<off_t>(size);
     // Write errors are not reported, but the file must stay a complete document whatever fails.
     if (!overMarker) {
@@ -369,7 +374,11 @@ bool LogWriter::WriteLogRow(const std::vector<double>& currentValues) {
     } else {
         long long size = 0;
         // A row belongs in a table: a file whose last table was lost gets a new one first.
-        if (!EndsWith(kTableEnd, &size)) WriteOverEnd(RunSectionHtml(), kHeaderEnd);
+        bool overTable = EndsWith(kTableEnd, &size);
+        if (!overTable) {
+            WriteOverEnd(RunSectionHtml(), kHeaderEnd);
+            overTable = EndsWith(kTableEnd, &size);
+        }
         text = " <tr bgcolor=";
         text += rowCount_ % 2 == 0 ? "aliceblue" : "whitesmoke";
         Append(text, {"><td>", date, "</td><td>", time, "</td>\n"});
@@ -386,7 +395,7 @@ bool LogWriter::WriteLogRow(const std::vector<double>& currentValues) {
         }
         text += " </tr>\n";
         text += kTableEnd;
-        WriteOverEnd(text, kTableEnd);
+        WriteOverEnd(text, kTableEnd, overTable, size);
     }
     lastRowValues_ = previousValues_;
     ++rowCount_;

@@ -52,6 +52,8 @@ private:
     // the file does not end with the marker), flushes, and on a failed write puts the file back as
     // it was, so it never ends without its marker.
     void WriteOverEnd(const std::string& piece, std::string_view marker);
+    // The same, for a caller that has just looked at the file's end (size, and whether it is marker).
+    void WriteOverEnd(const std::string& piece, std::string_view marker, bool overMarker, long long size);
     bool EndsWith(std::string_view marker, long long* size);
 
     Monitor& owner_;
