@@ -12,5 +12,14 @@ inline constexpr const char* kLogonSaverKey = ".DEFAULT\\Software\\Haldorn\\Vant
 // Users root: the profile the service runs, written by the desktop program's System command.
 inline constexpr const char* kServiceKey = ".DEFAULT\\Software\\Haldorn\\Vantrel\\Service";
 inline constexpr const char* kServiceProfileValue = "Profile";
+// Users root, under kServiceKey: kestovar's network endpoint. "Listen" holds ADDRESS:PORT (an IPv6
+// address in brackets); absent or empty, kestovar opens no socket. The token file, readable by root
+// only, holds the bearer token clients must send; the certificate and key files (PEM) turn on TLS.
+// "ServeCostlyObjects" set to 1 adds the per-process counters to /metrics.
+inline constexpr const char* kServiceListenValue = "Listen";
+inline constexpr const char* kServiceTokenFileValue = "TokenFile";
+inline constexpr const char* kServiceCertificateValue = "CertificateFile";
+inline constexpr const char* kServiceKeyFileValue = "KeyFile";
+inline constexpr const char* kServiceCostlyObjectsValue = "ServeCostlyObjects";
 
 }  // namespace vantrel::platform
