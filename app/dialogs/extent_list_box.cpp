@@ -2,9 +2,30 @@
 
 #include <QApplication>
 #include <QFontMetrics>
-#include <QScrollBar>
+#include <QStyledItemDelegate>
 
 namespace vantrel::app {
+
+namespace {
+
+// Gives every line the width the list measures for it. The view then derives its scrollable width
+// from these widths itself, in the one layout pass that also decides which scroll bars show; setting
+// the range on top of that pass made each layout start another one whenever a bar came or went.
+class ExtentDelegate final : public QStyledItemDelegate {
+public:
+    explicit ExtentDelegate(CExtentListBox* list) : QStyledItemDelegate(list), list_(list) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(list_->StringWidth(index.data(Qt::DisplayRole).toString()));
+        return size;
+    }
+
+private:
+    CExtentListBox* list_;
+};
+
+}  // namespace
 
 CExtentListBox::CExtentListBox(QWidget* parent) : QListWidget(parent) {
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -13,6 +34,7 @@ CExtentListBox::CExtentListBox(QWidget* parent) : QListWidget(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setTextElideMode(Qt::ElideNone);
     setWordWrap(false);
+    setItemDelegate(new ExtentDelegate(this));
 }
 
 int CExtentListBox::StringWidth(const QString& text) const {
@@ -38,15 +60,11 @@ void CExtentListBox::DeleteString(int index) {
 void CExtentListBox::ResetContent() {
     clear();
     extent_ = 0;
-    ApplyExtent();
 }
 
 void CExtentListBox::GrowExtent(const QString& text) {
     const int width = StringWidth(text);
-    if (extent_ < width) {
-        extent_ = width;
-        ApplyExtent();
-    }
+    if (extent_ < width) extent_ = width;
 }
 
 void CExtentListBox::RecomputeExtent() {
@@ -57,19 +75,6 @@ void CExtentListBox::RecomputeExtent() {
         QApplication::restoreOverrideCursor();
     }
     extent_ = widest;
-    ApplyExtent();
-}
-
-void CExtentListBox::ApplyExtent() {
-    // The item view recomputes its scroll bars on its own schedule; this keeps them on our extent.
-    updateGeometries();
-}
-
-void CExtentListBox::updateGeometries() {
-    QListWidget::updateGeometries();
-    const int visible = viewport()->width();
-    horizontalScrollBar()->setPageStep(visible);
-    horizontalScrollBar()->setRange(0, std::max(0, extent_ - visible));
 }
 
 }  // namespace vantrel::app

@@ -20,13 +20,9 @@ public:
     // The pixel width one string needs in this list's font.
     int StringWidth(const QString& text) const;
 
-protected:
-    void updateGeometries() override;
-
 private:
     void GrowExtent(const QString& text);
     void RecomputeExtent();
-    void ApplyExtent();
 
     int extent_ = 0;
 };

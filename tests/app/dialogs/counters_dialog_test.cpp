@@ -88,6 +88,8 @@ private slots:
     void handEditedBrokenRangeIsNotLostOnRebuild();
     void computerButtonMovesEveryPath();
     void horizontalExtentFollowsWidestString();
+    void wideLineAddedToScrollingList_data();
+    void wideLineAddedToScrollingList();
     void helpOpensTheCountersTopic();
 };
 
@@ -603,6 +605,43 @@ void CountersDialogTest::horizontalExtentFollowsWidestString() {
     QTest::mouseClick(Child<QPushButton>(&dialog, "clearAll"), Qt::LeftButton);
     QCOMPARE(list->HorizontalExtent(), 0);
     QTRY_COMPARE(list->horizontalScrollBar()->maximum(), 0);
+}
+
+void CountersDialogTest::wideLineAddedToScrollingList_data() {
+    QTest::addColumn<int>("lines");
+    QTest::addColumn<int>("wideChars");
+    // Lines that just scroll, and lines a little or far wider than the list: each once toggled the
+    // scroll bars on every layout pass until the stack ran out.
+    QTest::newRow("20 lines, a kernel worker") << 20 << 60;
+    QTest::newRow("32 lines, a slightly wider line") << 32 << 30;
+    QTest::newRow("20 lines, a very wide line") << 20 << 400;
+}
+
+void CountersDialogTest::wideLineAddedToScrollingList() {
+    QFETCH(int, lines);
+    QFETCH(int, wideChars);
+    CExtentListBox list;
+    list.resize(220, 120);
+    list.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    for (int i = 0; i < lines; ++i) list.AddString(QStringLiteral("%1. \\Memory\\x").arg(i + 1));
+    QTRY_VERIFY(list.verticalScrollBar()->maximum() > 0);
+    // Widths around the list's own, so that one of them lands where a scroll bar changes the room.
+    for (int extra = -40; extra <= 40; ++extra) {
+        const int target = list.viewport()->width() + extra;
+        QString wide = QStringLiteral("\\Process(kworker/");
+        while (list.StringWidth(wide) < target) wide += QLatin1Char('w');
+        list.AddString(wide);
+        QCoreApplication::processEvents();
+        list.DeleteString(list.count() - 1);
+        QCoreApplication::processEvents();
+    }
+    const QString widest = QStringLiteral("\\Process(kworker/") + QString(wideChars, QLatin1Char('u')) + ")";
+    list.AddString(widest);
+    QCOMPARE(list.HorizontalExtent(), list.StringWidth(widest));
+    QTRY_COMPARE(list.horizontalScrollBar()->maximum(), list.HorizontalExtent() - list.viewport()->width());
+    list.horizontalScrollBar()->setValue(list.horizontalScrollBar()->maximum());
+    QCOMPARE(list.horizontalScrollBar()->value() + list.viewport()->width(), list.StringWidth(widest));
 }
 
 void CountersDialogTest::helpOpensTheCountersTopic() {
