@@ -52,7 +52,8 @@ bool HelpLauncher::WinHelp(unsigned context) {
     QUrl url = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     if (topic.anchor[0] == '#') url.setFragment(QString::fromLatin1(topic.anchor + 1));
     if (!interaction_.OpenUrl(url)) {
-        interaction_.ShowMessage(cannotRead + url.toString());
+        // What the launch was given, quoted as it went to the viewer: the file exists, the viewer failed.
+        interaction_.ShowMessage(cannotRead + QLatin1Char('"') + url.toString() + QLatin1Char('"'));
         return false;
     }
     return true;

@@ -231,9 +231,9 @@ void AppPartsTest::helpReportsPageTheDesktopCannotOpen() {
     interaction.openUrlResult = false;
     HelpLauncher launcher(interaction, home_->Path("help"));
     QVERIFY(!launcher.WinHelp(0x30000 + 146));
-    QCOMPARE(interaction.messages.size(), size_t(1));
-    QVERIFY(interaction.messages[0].startsWith("Cannot read file: file://"));
-    QVERIFY(interaction.messages[0].endsWith("/help/log.html#config"));
+    // The launch failed, so the message names the quoted target, with its anchor.
+    QCOMPARE(interaction.messages, std::vector<QString>{"Cannot read file: \"file://" + home_->Path("help/log.html") +
+                                                         "#config\""});
 }
 
 void AppPartsTest::helpPagesExistWithTheirAnchors_data() {
