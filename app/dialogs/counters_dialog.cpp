@@ -299,10 +299,12 @@ bool CCountersDlg::ReadFields() {
 
 bool CCountersDlg::ExchangeEntry(bool load) {
     if (load) {
-        if (selection_ < 0 || selection_ >= static_cast<int>(entries_.size()))
-            fields_ = CounterEntry{};
-        else
-            fields_ = entries_[selection_];
+        const bool selected = selection_ >= 0 && selection_ < static_cast<int>(entries_.size());
+        fields_ = selected ? entries_[selection_] : CounterEntry{};
+        // Without an entry there is nothing the fields could change, as with Delete and the others.
+        for (QWidget* field : std::initializer_list<QWidget*>{labelEdit_, minEdit_, maxEdit_, criticalEdit_,
+                                                              scaleEdit_, inverseBox_})
+            field->setEnabled(selected);
         ShowFields();
         return true;
     }

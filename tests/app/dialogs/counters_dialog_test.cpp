@@ -91,6 +91,8 @@ private slots:
     void wideLineAddedToScrollingList_data();
     void wideLineAddedToScrollingList();
     void helpOpensTheCountersTopic();
+    void fieldsAreDisabledWithoutSelection_data();
+    void fieldsAreDisabledWithoutSelection();
 };
 
 void CountersDialogTest::threeAxesAreNumberedAndFirstIsSelected() {
@@ -649,6 +651,45 @@ void CountersDialogTest::helpOpensTheCountersTopic() {
     CCountersDlg dialog(host);
     QTest::mouseClick(Child<QPushButton>(&dialog, "help"), Qt::LeftButton);
     QCOMPARE(host.helpContexts, std::vector<unsigned>({0x20000u + 130}));
+}
+
+void CountersDialogTest::fieldsAreDisabledWithoutSelection_data() {
+    QTest::addColumn<int>("axes");
+    QTest::addColumn<QString>("press");
+    QTest::newRow("empty profile") << 0 << QString();
+    QTest::newRow("after Clear All") << 2 << QStringLiteral("clearAll");
+    QTest::newRow("after deleting the only entry") << 1 << QStringLiteral("delete");
+}
+
+void CountersDialogTest::fieldsAreDisabledWithoutSelection() {
+    QFETCH(int, axes);
+    QFETCH(QString, press);
+    TestHost host;
+    std::vector<std::pair<std::string, std::string>> list;
+    for (int i = 0; i < axes; ++i) list.push_back({"CPU", kCpu0});
+    host.SetAxes(list);
+    CCountersDlg dialog(host);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    if (!press.isEmpty()) QTest::mouseClick(Child<QPushButton>(&dialog, press.toLatin1().constData()), Qt::LeftButton);
+    QCOMPARE(dialog.Selection(), -1);
+    auto* apply = Child<QPushButton>(&dialog, "apply");
+    const bool applyBefore = apply->isEnabled();
+    for (const char* name : {"label", "min", "max", "critical", "scale"}) {
+        auto* edit = Child<QLineEdit>(&dialog, name);
+        QVERIFY2(!edit->isEnabled(), name);
+        QTest::keyClicks(edit, QStringLiteral("7"));
+    }
+    QVERIFY(!Child<QCheckBox>(&dialog, "inverse")->isEnabled());
+    QTest::mouseClick(Child<QCheckBox>(&dialog, "inverse"), Qt::LeftButton);
+    QCOMPARE(apply->isEnabled(), applyBefore);
+
+    // An entry added from the browser is selected and editable again.
+    dialog.AddBrowsedCounters({kMemory});
+    QCOMPARE(dialog.Selection(), 0);
+    for (const char* name : {"label", "min", "max", "critical", "scale"})
+        QVERIFY2(Child<QLineEdit>(&dialog, name)->isEnabled(), name);
+    QVERIFY(Child<QCheckBox>(&dialog, "inverse")->isEnabled());
 }
 
 QTEST_MAIN(CountersDialogTest)
