@@ -20,6 +20,8 @@ std::optional<double> ParseNumberField(const QString& text) {
     double value = 0;
     const auto [end, error] = std::from_chars(first, s.data() + s.size(), value, std::chars_format::general);
     if (error != std::errc() || end != s.data() + s.size() || !std::isfinite(value)) return std::nullopt;
+    const double magnitude = std::fabs(value);
+    if (magnitude > kLargestFieldNumber || (magnitude != 0 && magnitude < kSmallestFieldNumber)) return std::nullopt;
     return value;
 }
 

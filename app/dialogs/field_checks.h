@@ -11,7 +11,13 @@ inline const QString kTextEnterInteger = QStringLiteral("Please enter an integer
 // "Please enter an integer between %1 and %2." with the limits filled in.
 QString EnterIntegerBetweenText(int low, int high);
 
-// A finite real number, blanks around it allowed; nothing else.
+// The magnitudes a number field takes besides 0. Up to 10^15 a double still holds every whole number
+// exactly and a value prints in the logs' "%.2lf" with at most 16 digits before the point; a scale of
+// 10^-300 with a range of 10^308 collapsed every axis into one point and printed 300-digit values.
+inline constexpr double kLargestFieldNumber = 1e15;
+inline constexpr double kSmallestFieldNumber = 1e-15;
+
+// A real number, 0 or of a magnitude within the bounds above, blanks around it allowed; nothing else.
 std::optional<double> ParseNumberField(const QString& text);
 // A whole decimal number, blanks around it allowed; nothing else (and nothing beyond int).
 std::optional<int> ParseIntegerField(const QString& text);

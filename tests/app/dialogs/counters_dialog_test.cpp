@@ -190,6 +190,23 @@ void CountersDialogTest::rangeChecks_data() {
                               << "1e3"
                               << "800"
                               << "1" << QString() << "";
+    // Beyond what the diagram and the logs can show: refused as no usable number, in reading order.
+    QTest::newRow("max of 1e308 with a scale of 1e-300") << "0"
+                                                         << "1e308"
+                                                         << "80"
+                                                         << "1e-300" << QStringLiteral("Please enter a number.") << "max";
+    QTest::newRow("scale of 1e-300") << "0"
+                                     << "100"
+                                     << "80"
+                                     << "1e-300" << QStringLiteral("Please enter a number.") << "scale";
+    QTest::newRow("largest max") << "0"
+                                 << "1e15"
+                                 << "80"
+                                 << "1" << QString() << "";
+    QTest::newRow("smallest scale") << "0"
+                                    << "100"
+                                    << "80"
+                                    << "1e-15" << QString() << "";
 }
 
 void CountersDialogTest::rangeChecks() {

@@ -40,6 +40,13 @@ void DialogFieldsTest::numbers_data() {
     QTest::newRow("infinity") << "inf" << false << 0.0;
     QTest::newRow("not a number") << "nan" << false << 0.0;
     QTest::newRow("overflow") << "1e999" << false << 0.0;
+    QTest::newRow("zero") << "0" << true << 0.0;
+    QTest::newRow("largest magnitude") << "-1e15" << true << -1e15;
+    QTest::newRow("beyond the largest") << "1.0000001e15" << false << 0.0;
+    QTest::newRow("smallest magnitude") << "1e-15" << true << 1e-15;
+    QTest::newRow("below the smallest") << "9e-16" << false << 0.0;
+    QTest::newRow("largest finite") << "1e308" << false << 0.0;
+    QTest::newRow("tiny but finite") << "1e-300" << false << 0.0;
 }
 
 void DialogFieldsTest::numbers() {
