@@ -1,6 +1,7 @@
 #include "tools/profile_renderer.h"
 
 #include <QPainter>
+#include <unistd.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,8 @@
 #include "diagram/qt/qpainter_surface.h"
 #include "engine/monitor.h"
 #include "platform/c_format.h"
+#include "profile/log_reader.h"
+#include "profile/replay_model.h"
 
 namespace vantrel {
 
@@ -49,11 +52,16 @@ ParsedRenderOptions Error(const std::string& message) { return {std::nullopt, "r
 std::string RenderUsage() {
     return "Usage: render-profile [--size WxH] [--profile FILE] [--values V1,V2,...] [--seed N]\n"
            "                      [--status TEXT] out.png\n"
+           "       render-profile [--size WxH] [--profile FILE] --log FILE (--row N | --at TIME) out.png\n"
            "Draws the diagram of a profile (the default diagram without --profile) with sample values\n"
            "into a PNG image of the given size (default 400x400).\n"
            "  --values  current value of each axis in the axis's units, in axis order\n"
            "  --seed    seed of the sampled values when --values is not given (default 1)\n"
-           "  --status  paint this status text instead of the diagram\n";
+           "  --status  paint this status text instead of the diagram\n"
+           "  --log     draw a moment of this HTML or CSV log as its replay shows it, with the look\n"
+           "            of --profile or of the profile beside the log\n"
+           "  --row     the log's row N, counted from 1 over the whole file\n"
+           "  --at      the first row dated \"MM/DD HH:MM:SS\" as the log shows it\n";
 }
 
 ParsedRenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
@@ -86,6 +94,16 @@ ParsedRenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
             options.seed = static_cast<unsigned>(platform::ParseInt(value));
         } else if (arg == "--status") {
             if (!next(&options.statusText)) return Error("--status needs a text");
+        } else if (arg == "--log") {
+            if (!next(&options.logPath) || options.logPath.empty()) return Error("--log needs a file");
+        } else if (arg == "--row") {
+            if (!next(&value) || value.empty() || value.size() > 9 ||
+                value.find_first_not_of("0123456789") != std::string::npos || platform::ParseInt(value) < 1) {
+                return Error("--row needs a row number from 1");
+            }
+            options.logRow = platform::ParseInt(value);
+        } else if (arg == "--at") {
+            if (!next(&options.logTime) || options.logTime.empty()) return Error("--at needs \"MM/DD HH:MM:SS\"");
         } else if (arg.size() > 1 && arg[0] == '-') {
             return Error("unknown option " + arg);
         } else if (options.outputPath.empty()) {
@@ -95,6 +113,13 @@ ParsedRenderOptions ParseRenderOptions(const std::vector<std::string>& args) {
         }
     }
     if (options.outputPath.empty()) return {std::nullopt, "render-profile: no output file\n" + RenderUsage(), 2};
+    const bool byRow = options.logRow > 0;
+    const bool byTime = !options.logTime.empty();
+    if (options.logPath.empty() && (byRow || byTime)) return Error("--row and --at need --log");
+    if (!options.logPath.empty()) {
+        if (byRow == byTime) return Error("--log needs one of --row and --at");
+        if (!options.values.empty()) return Error("--values cannot be combined with --log");
+    }
     return {options, "", 0};
 }
 
@@ -146,6 +171,57 @@ bool PrepareMonitor(Monitor& monitor, const RenderOptions& options, std::string*
     return true;
 }
 
+bool PrepareLogMonitor(Monitor& monitor, const RenderOptions& options, std::string* error) {
+    LogFile log;
+    std::string why;
+    if (ReadLog(options.logPath, &log, &why) != LogReadResult::Ok) {
+        *error = "render-profile: " + why;
+        return false;
+    }
+    // Damaged rows are left out; say so, the rest still draws.
+    for (const std::string& message : log.messages) std::fprintf(stderr, "render-profile: %s\n", message.c_str());
+    std::string profilePath = options.profilePath;
+    if (profilePath.empty()) {
+        const std::string beside = ProfileBesideLog(options.logPath);
+        if (!beside.empty() && access(beside.c_str(), F_OK) == 0) profilePath = beside;
+    }
+    ReplayProfile profile;
+    bool haveProfile = false;
+    if (!profilePath.empty()) {
+        haveProfile = ReadReplayProfile(profilePath, monitor, &profile);
+        if (!haveProfile && !options.profilePath.empty()) {
+            *error = "render-profile: cannot read the profile " + profilePath;
+            return false;
+        }
+        if (!haveProfile) {
+            std::fprintf(stderr, "render-profile: cannot read the profile %s beside the log; using the log's headings\n",
+                         profilePath.c_str());
+        }
+    }
+    if (!haveProfile) monitor.InitDiagram();
+    const ReplayModel model(std::move(log), haveProfile ? &profile : nullptr);
+    int row = -1;
+    if (options.logRow > 0) {
+        if (options.logRow > model.RowCount()) {
+            *error = "render-profile: " + options.logPath + " has " + std::to_string(model.RowCount()) +
+                     " rows; there is no row " + std::to_string(options.logRow);
+            return false;
+        }
+        row = options.logRow - 1;
+    } else {
+        row = model.FindTime(options.logTime);
+        if (row < 0) {
+            *error = "render-profile: no row of " + options.logPath + " is dated \"" + options.logTime +
+                     "\" (give MM/DD HH:MM:SS as the log shows it)";
+            return false;
+        }
+    }
+    ShowReplayRun(monitor, model, model.RunOfRow(row));
+    ShowReplayFrame(monitor, model.Frame(row));
+    monitor.SetStatusText(options.statusText);
+    return true;
+}
+
 QImage RenderDiagram(Monitor& monitor, int width, int height) {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(ToQColor(monitor.GetMonitorSettings().BackColor));
@@ -158,7 +234,9 @@ QImage RenderDiagram(Monitor& monitor, int width, int height) {
 int RunRenderProfile(const RenderOptions& options) {
     Monitor monitor(false);
     std::string error;
-    if (!PrepareMonitor(monitor, options, &error)) {
+    const bool ready = options.logPath.empty() ? PrepareMonitor(monitor, options, &error)
+                                               : PrepareLogMonitor(monitor, options, &error);
+    if (!ready) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }

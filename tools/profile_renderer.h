@@ -18,6 +18,9 @@ struct RenderOptions {
     std::vector<double> values;       // current value per axis, in the axis's units; empty: sampled
     unsigned seed = 1;                // for the sampled values
     std::string statusText;           // when set, painted instead of the diagram
+    std::string logPath;              // a recorded log: draw one of its rows instead of sample values
+    int logRow = 0;                   // the row, counted from 1 over the whole file; 0: by logTime
+    std::string logTime;              // "MM/DD HH:MM:SS": the first row with this date and time
     std::string outputPath;
 };
 
@@ -38,6 +41,10 @@ void PutSampleValues(Monitor& monitor, const std::vector<double>& values, unsign
 // Sets up the monitor as a new profile or from the profile file; false with a message when the
 // profile cannot be read. Reading a profile here never opens its log.
 bool PrepareMonitor(Monitor& monitor, const RenderOptions& options, std::string* error);
+
+// Sets up the monitor to show one row of a recorded log, with the look of the profile given or the
+// one beside the log; false with a message when the log cannot be read or has no such row.
+bool PrepareLogMonitor(Monitor& monitor, const RenderOptions& options, std::string* error);
 
 // Erases to the profile's background colour and paints the monitor over it.
 QImage RenderDiagram(Monitor& monitor, int width, int height);

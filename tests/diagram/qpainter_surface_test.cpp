@@ -54,6 +54,7 @@ private slots:
     void renderOptions_data();
     void renderOptions();
     void renderProfileWritesThePicture();
+    void renderLogRowWritesThePicture();
 
 private:
     QTemporaryDir dir_;
@@ -248,6 +249,18 @@ void QPainterSurfaceTest::renderOptions_data() {
     QTest::newRow("profile missing its file") << QStringList{"out.png", "--profile"} << false << 0 << 0 << 0;
     QTest::newRow("unknown option") << QStringList{"--colour", "out.png"} << false << 0 << 0 << 0;
     QTest::newRow("two outputs") << QStringList{"a.png", "b.png"} << false << 0 << 0 << 0;
+    QTest::newRow("log row") << QStringList{"--log", "W-log.csv", "--row", "3", "out.png"} << true << 400 << 400 << 0;
+    QTest::newRow("log time") << QStringList{"--log", "W-log.csv", "--at", "12/18 22:10:16", "out.png"} << true << 400
+                              << 400 << 0;
+    QTest::newRow("log without row") << QStringList{"--log", "W-log.csv", "out.png"} << false << 0 << 0 << 0;
+    QTest::newRow("log with row and time")
+        << QStringList{"--log", "W-log.csv", "--row", "1", "--at", "12/18 22:10:16", "out.png"} << false << 0 << 0 << 0;
+    QTest::newRow("row without log") << QStringList{"--row", "1", "out.png"} << false << 0 << 0 << 0;
+    QTest::newRow("row zero") << QStringList{"--log", "W-log.csv", "--row", "0", "out.png"} << false << 0 << 0 << 0;
+    QTest::newRow("row not a number") << QStringList{"--log", "W-log.csv", "--row", "x", "out.png"} << false << 0 << 0
+                                      << 0;
+    QTest::newRow("log with values") << QStringList{"--log", "W-log.csv", "--row", "1", "--values", "1", "out.png"}
+                                     << false << 0 << 0 << 0;
 }
 
 void QPainterSurfaceTest::renderOptions() {
@@ -297,6 +310,48 @@ void QPainterSurfaceTest::renderProfileWritesThePicture() {
     options.outputPath = dir_.filePath("missing.png").toStdString();
     QCOMPARE(RunRenderProfile(options), 1);
     QVERIFY(!QFile::exists(QString::fromStdString(options.outputPath)));
+}
+
+// A row of a recorded log, drawn with the look of the profile beside it; a row that is not in the
+// log is an error, and nothing is written beside the log.
+void QPainterSurfaceTest::renderLogRowWritesThePicture() {
+    QVERIFY(QDir(dir_.path()).mkpath("replay/Logs"));
+    const std::string folder = dir_.filePath("replay").toStdString();
+    {
+        Monitor monitor(false);
+        monitor.InitDiagram();
+        MonitorSettings settings = monitor.GetMonitorSettings();
+        settings.BackColor = 0xffffff;
+        monitor.SetMonitorSettings(settings);
+        QVERIFY(monitor.Windrose::Save(folder + "/Web.vtrl"));
+    }
+    const std::string log = folder + "/Logs/Web-log.csv";
+    QVERIFY(QFile::copy(QString::fromStdString(std::string(VANTREL_SOURCE_DIR) + "/tests/profile/golden/web.csv"),
+                        QString::fromStdString(log)));
+    RenderOptions options;
+    options.width = 200;
+    options.height = 200;
+    options.logPath = log;
+    options.logRow = 3;
+    options.outputPath = folder + "/row3.png";
+    QCOMPARE(RunRenderProfile(options), 0);
+    QImage image(QString::fromStdString(options.outputPath));
+    QCOMPARE(image.size(), QSize(200, 200));
+    QCOMPARE(image.pixel(0, 0), qRgb(255, 255, 255));
+
+    options.logRow = 4;
+    options.outputPath = folder + "/row4.png";
+    QCOMPARE(RunRenderProfile(options), 1);
+    QVERIFY(!QFile::exists(QString::fromStdString(options.outputPath)));
+
+    options.logRow = 0;
+    options.logTime = "12/18 22:10:16";
+    options.outputPath = folder + "/at.png";
+    QCOMPARE(RunRenderProfile(options), 0);
+    options.logTime = "12/18 22:10:17";
+    options.outputPath = folder + "/missing.png";
+    QCOMPARE(RunRenderProfile(options), 1);
+    QCOMPARE(QDir(QString::fromStdString(folder + "/Logs")).entryList(QDir::Files), QStringList{"Web-log.csv"});
 }
 
 QTEST_MAIN(QPainterSurfaceTest)
