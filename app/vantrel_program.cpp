@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QIcon>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
 #include "app/about_dlg.h"
 #include "app/help_launcher.h"
 #include "app/interaction.h"
@@ -14,20 +18,73 @@
 
 namespace vantrel::app {
 
-int RunVantrel(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QApplication::setApplicationName(QString::fromLatin1(kAppName));
-    QApplication::setOrganizationName(QStringLiteral("Haldorn"));
-    QApplication::setApplicationVersion(QString::fromStdString(platform::ProductVersion()));
-    QApplication::setDesktopFileName(QStringLiteral("vantrel"));
-    QApplication::setWindowIcon(AppIcon());
+namespace {
 
-    QCommandLineParser parser;
+void DescribeCommandLine(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral("System monitor with a windrose diagram"));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("profile"), QStringLiteral("The profile (.vtrl) to open."),
                                  QStringLiteral("[profile]"));
+}
+
+void NameTheApplication() {
+    QCoreApplication::setApplicationName(QString::fromLatin1(kAppName));
+    QCoreApplication::setOrganizationName(QStringLiteral("Haldorn"));
+    QCoreApplication::setApplicationVersion(QString::fromStdString(platform::ProductVersion()));
+}
+
+bool AsksForHelpOrVersion(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "-h" || arg == "--help" || arg == "-?" || arg == "--help-all" || arg == "-v" ||
+            arg == "--version")
+            return true;
+    }
+    return false;
+}
+
+bool HasPlatformOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-platform" || arg == "--platform" || arg == "-display" || arg == "--display") return true;
+    }
+    return false;
+}
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+}  // namespace
+
+int RunVantrel(int argc, char** argv) {
+    // Help and version need no display: answer them before QApplication looks for one (it aborts
+    // when there is none).
+    if (AsksForHelpOrVersion(argc, argv)) {
+        QCoreApplication core(argc, argv);
+        NameTheApplication();
+        QCommandLineParser parser;
+        DescribeCommandLine(parser);
+        parser.process(core);  // prints and exits
+        return 0;
+    }
+    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM") && !HasPlatformOption(argc, argv)) {
+        std::fputs("Vantrel: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
+                   "kestovar -run monitors without one\n",
+                   stderr);
+        return 1;
+    }
+
+    QApplication application(argc, argv);
+    NameTheApplication();
+    QApplication::setDesktopFileName(QStringLiteral("vantrel"));
+    QApplication::setWindowIcon(AppIcon());
+
+    QCommandLineParser parser;
+    DescribeCommandLine(parser);
     parser.process(application);
     const QStringList positional = parser.positionalArguments();
     const QString profile = positional.isEmpty() ? QString() : QFileInfo(positional.first()).absoluteFilePath();

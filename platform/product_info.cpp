@@ -20,4 +20,6 @@ std::string ProductWebAddress() {
 
 std::string ProductVersion() { return VANTREL_VERSION; }
 
+std::string VersionLine(const char* program) { return std::string(program) + " (Vantrel) " + VANTREL_VERSION + "\n"; }
+
 }  // namespace vantrel::platform

@@ -12,4 +12,7 @@ std::string ProductWebAddress();
 // The program version shown in the About box and by --version.
 std::string ProductVersion();
 
+// What "--version" prints for one of the programs: "<program> (Vantrel) <version>" and a line break.
+std::string VersionLine(const char* program);
+
 }  // namespace vantrel::platform

@@ -58,6 +58,7 @@ SaverCommand ParseSaverCommandLine(std::span<const std::string> args, const char
         return Invalid("not a window id: \"" + args[1] + "\"");
     }
     if (IsLongOption(first, "help") || IsLongOption(first, "h")) return {SaverMode::Help, 0, {}};
+    if (IsLongOption(first, "version")) return {SaverMode::Version, 0, {}};
 
     if (first.size() < 2 || (first[0] != '-' && first[0] != '/')) {
         return Invalid("unknown argument \"" + args[0] + "\"");
@@ -96,13 +97,15 @@ SaverCommand ParseSaverCommandLine(std::span<const std::string> args, const char
 }
 
 std::string SaverUsage() {
-    return "usage: lumidra [-s | -p ID | -c[:ID] | -a | -root | -window-id ID]\n"
+    return "usage: lumidra [-s | -p ID | -c[:ID] | -a | -root | -window-id ID | --help | --version]\n"
            "  -s            full screen until a key, a mouse button or a mouse move\n"
            "  -p ID, -l ID  draw inside the X11 window ID (decimal or 0x hexadecimal)\n"
            "  -c[:ID]       the options dialog (also with no argument at all)\n"
            "  -a            passwords: handled by the desktop's screen locker\n"
            "  -root         as an XScreenSaver hack: into $XSCREENSAVER_WINDOW, else full screen\n"
-           "  -window-id ID as an XScreenSaver hack: inside the window ID\n";
+           "  -window-id ID as an XScreenSaver hack: inside the window ID\n"
+           "  --help        this text\n"
+           "  --version     the version\n";
 }
 
 }  // namespace vantrel::saver

@@ -16,6 +16,7 @@ enum class SaverMode {
     Configure,       // the options dialog, optionally over a parent window
     ChangePassword,  // passwords belong to the desktop's screen locker: say so and end
     Help,            // print the usage and end
+    Version,         // print the version and end
     Invalid,         // unusable arguments: `error` says why
 };
 

@@ -16,6 +16,7 @@
 
 #include "engine/host.h"
 #include "engine/monitor.h"
+#include "platform/product_info.h"
 #include "platform/settings_store.h"
 #include "saver/command_line.h"
 #include "saver/foreign_window.h"
@@ -154,6 +155,10 @@ int RunSaver(int argc, char** argv) {
         std::fputs(SaverUsage().c_str(), stdout);
         return 0;
     }
+    if (early.mode == SaverMode::Version) {
+        std::fputs(platform::VersionLine("lumidra").c_str(), stdout);
+        return 0;
+    }
     if (early.mode == SaverMode::Invalid && !HasQtOption(argc, argv)) {
         PrintUsageError(early);
         return 2;
@@ -183,6 +188,9 @@ int RunSaver(int argc, char** argv) {
         return 0;
     case SaverMode::Help:
         std::fputs(SaverUsage().c_str(), stdout);
+        return 0;
+    case SaverMode::Version:
+        std::fputs(platform::VersionLine("lumidra").c_str(), stdout);
         return 0;
     case SaverMode::Invalid:
         break;

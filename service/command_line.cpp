@@ -14,6 +14,7 @@ Command ParseCommandLine(const std::vector<std::string>& argv) {
     if (::strcasecmp(word, "install") == 0) command.action = Action::Install;
     else if (::strcasecmp(word, "remove") == 0) command.action = Action::Remove;
     else if (::strcasecmp(word, "run") == 0) command.action = Action::Run;
+    else if (::strcasecmp(word, "version") == 0 || ::strcasecmp(word, "-version") == 0) command.action = Action::Version;
     return command;
 }
 

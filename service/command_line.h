@@ -13,6 +13,7 @@ enum class Action {
     Install,   // "-install": write and register the unit, exit 0
     Remove,    // "-remove": stop and remove the unit, exit 0
     Run,       // "-run [profile]": console mode, exit 0
+    Version,   // "--version" or "-version": print the version, exit 0
     Dispatch,  // anything else or nothing: print the usage, then run as the service
 };
 
@@ -21,7 +22,8 @@ struct Command {
     std::vector<std::string> arguments;  // the whole argument vector, program name first
 };
 
-// A leading "-" or "/" and then "install", "remove" or "run" in any case choose that action.
+// A leading "-" or "/" and then "install", "remove", "run" or "version" in any case choose that
+// action; "--version" is the version too.
 Command ParseCommandLine(const std::vector<std::string>& argv);
 
 // The four usage lines, with the program's name.

@@ -1,5 +1,6 @@
 #include "service/kestovar.h"
 
+#include "platform/product_info.h"
 #include "platform/settings_store.h"
 #include "service/command_line.h"
 #include "service/service_host.h"
@@ -8,10 +9,14 @@
 namespace vantrel::service {
 
 int KestovarMain(const std::vector<std::string>& argv, std::FILE* out) {
+    Command command = ParseCommandLine(argv);
+    if (command.action == Action::Version) {
+        std::fputs(platform::VersionLine(kProgramName).c_str(), out);
+        return 0;
+    }
     // A damaged settings file is ignored by every read; say so once, where the user can see it.
     platform::ReportDamagedStores(stderr);
 
-    Command command = ParseCommandLine(argv);
     switch (command.action) {
         case Action::Install: {
             ServiceControlOptions options;
@@ -29,6 +34,7 @@ int KestovarMain(const std::vector<std::string>& argv, std::FILE* out) {
             host.ConsoleRun(command.arguments);
             return ExitCodeForError(host.LastError());
         }
+        case Action::Version:
         case Action::Dispatch: break;
     }
     ServiceHost host(out);

@@ -164,10 +164,11 @@ void ServiceHost::SignalStop() {
 }
 
 int ServiceHost::Dispatch(const std::vector<std::string>& arguments) {
-    std::fputs(UsageText().c_str(), out_);
-    std::fflush(out_);
     if (!platform::StartedByServiceManager()) {
-        // Not started by systemd: there is no service manager to hand the process to.
+        // Not started by systemd: someone typed a word kestovar does not know, and there is no
+        // service manager to hand the process to. As a service the usage would only fill the journal.
+        std::fputs(UsageText().c_str(), out_);
+        std::fflush(out_);
         ReportServiceError("failed to start", ENOTCONN);
         return ExitCodeForError(ENOTCONN);
     }

@@ -71,7 +71,7 @@ public:
     // The service's main: takes the control signals, reports start pending, runs the profile and
     // reports stopped with the last recorded error. Returns the process exit code.
     int ServiceMain(const std::vector<std::string>& arguments);
-    // Prints the usage, then becomes the service when systemd started the process; otherwise writes
+    // Becomes the service when systemd started the process; otherwise prints the usage and writes
     // "failed to start" to the system log. Returns the process exit code.
     int Dispatch(const std::vector<std::string>& arguments);
 

@@ -249,7 +249,8 @@ TEST_F(KestovarTest, AsAServiceItReportsStartReadyAndStopping) {
     EXPECT_EQ(message, "STATUS=Stopped");
     EXPECT_EQ(run.Wait(), 0);
 
-    EXPECT_EQ(run.Stdout().rfind("Usage:\n", 0), 0u) << run.Stdout();
+    // The journal keeps what a service prints: only errors and states belong there.
+    EXPECT_EQ(run.Stdout(), "");
     EXPECT_TRUE(Exists(temp_ / "service-state/Logs/ServiceDefault-log.html"));
     EXPECT_FALSE(Exists(DefaultLog()));
 }

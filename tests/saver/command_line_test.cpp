@@ -64,6 +64,7 @@ const CommandRow kRows[] = {
     {"WindowIdMissing", {"-window-id"}, nullptr, SaverMode::Invalid, 0},
     {"WindowIdNotANumber", {"-window-id", "root"}, nullptr, SaverMode::Invalid, 0},
     {"Help", {"--help"}, nullptr, SaverMode::Help, 0},
+    {"Version", {"--version"}, nullptr, SaverMode::Version, 0},
     {"UnknownLetter", {"/x"}, nullptr, SaverMode::Invalid, 0},
     {"BareWord", {"s"}, nullptr, SaverMode::Invalid, 0},
     {"LoneDash", {"-"}, nullptr, SaverMode::Invalid, 0},

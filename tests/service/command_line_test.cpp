@@ -35,6 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{"MixedCaseInstall", {"kestovar", "-InStAlL"}, Action::Install},
         CommandRow{"SlashRun", {"kestovar", "/run"}, Action::Run},
         CommandRow{"SlashRemove", {"kestovar", "/remove"}, Action::Remove},
+        CommandRow{"Version", {"kestovar", "--version"}, Action::Version},
+        CommandRow{"SingleDashVersion", {"kestovar", "-VERSION"}, Action::Version},
         CommandRow{"UnknownWord", {"kestovar", "-start"}, Action::Dispatch},
         CommandRow{"WordWithoutDash", {"kestovar", "run"}, Action::Dispatch},
         CommandRow{"DoubleDash", {"kestovar", "--run"}, Action::Dispatch},
