@@ -1,6 +1,7 @@
 #include "platform/paths.h"
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -49,6 +50,18 @@ std::string ServiceStateFolder() {
         return first;
     }
     return XdgFolder("XDG_STATE_HOME", ".local/state") + "/vantrel";
+}
+
+std::string SecretFilePath(const std::string& configured) {
+    const char* credentials = std::getenv("CREDENTIALS_DIRECTORY");
+    const std::size_t slash = configured.rfind('/');
+    const std::string name = slash == std::string::npos ? configured : configured.substr(slash + 1);
+    if (credentials == nullptr || credentials[0] != '/' || name.empty() || name == "." || name == "..")
+        return configured;
+    std::string copy = std::string(credentials) + "/" + name;
+    struct stat st;
+    if (::stat(copy.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return copy;
+    return configured;
 }
 
 std::string ProgramPath() {

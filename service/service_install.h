@@ -14,8 +14,9 @@ inline constexpr const char* kUnitFileName = "Vantrel.service";
 // when there is no text for it or when text and code do not fit a buffer of bufferSize characters.
 std::string FormatLastError(int error, std::size_t bufferSize = 256);
 
-// The unit text for a program at programPath: Type=notify, not enabled, no arguments, the state
-// folder /var/lib/vantrel with its Logs/ folder, made by systemd, root-owned, 0755.
+// The unit text for a program at programPath: Type=notify, not enabled, no arguments, restarted
+// after a failure, the state folder /var/lib/vantrel with its Logs/ folder made by systemd, run as
+// a dynamic user without capabilities in a read-only system. The package installs the same text.
 std::string UnitText(const std::string& programPath);
 
 // Where the unit goes and which systemctl runs.

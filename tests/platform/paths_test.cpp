@@ -1,10 +1,14 @@
 #include "platform/paths.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/environment.h"
+#include "tests/support/temp_folder.h"
 
 namespace vantrel::platform {
 namespace {
@@ -50,6 +54,43 @@ TEST(PathsTest, ConfigAndDataFoldersFollowXdg) {
     EXPECT_EQ(UserConfigFolder(), "/cfg/vantrel");
     EXPECT_EQ(UserDataFolder(), "/data/vantrel");
 }
+
+struct SecretRow {
+    const char* rowName;
+    bool credentialsDirectory;      // whether $CREDENTIALS_DIRECTORY points at the folder
+    const char* copyInCredentials;  // a file made there, or null
+    const char* configured;
+    const char* expectedBelowCredentials;  // null: the configured path comes back
+};
+
+class SecretFilePathTest : public ::testing::TestWithParam<SecretRow> {};
+
+TEST_P(SecretFilePathTest, PrefersTheCopySystemdHandsTheService) {
+    const SecretRow& row = GetParam();
+    test_support::TempFolder credentials;
+    if (row.copyInCredentials != nullptr) {
+        const std::filesystem::path copy = credentials / row.copyInCredentials;
+        std::filesystem::create_directories(copy.parent_path());
+        test_support::WriteFile(copy, "secret\n");
+    }
+    test_support::ScopedEnv variable(
+        "CREDENTIALS_DIRECTORY", row.credentialsDirectory ? std::optional<std::string>(credentials.Path()) : std::nullopt);
+    const std::string expected =
+        row.expectedBelowCredentials != nullptr ? credentials / row.expectedBelowCredentials : std::string(row.configured);
+    EXPECT_EQ(SecretFilePath(row.configured), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SecretFilePathTest,
+    ::testing::Values(
+        SecretRow{"CopyInCredentials", true, "vantrel-token", "/etc/credstore/vantrel-token", "vantrel-token"},
+        SecretRow{"NoCopyOfThatName", true, "vantrel-token", "/etc/vantrel/token", nullptr},
+        SecretRow{"NoCredentialsDirectory", false, "vantrel-token", "/etc/credstore/vantrel-token", nullptr},
+        SecretRow{"FolderOfThatNameIsNoCopy", true, "vantrel-key.pem/inner", "/etc/credstore/vantrel-key.pem", nullptr},
+        SecretRow{"ConfiguredFolderHasNoName", true, "vantrel-token", "/etc/credstore/", nullptr},
+        SecretRow{"BareNameIsLookedUpToo", true, "vantrel-certificate.pem", "vantrel-certificate.pem",
+                  "vantrel-certificate.pem"}),
+    [](const ::testing::TestParamInfo<SecretRow>& p) { return p.param.rowName; });
 
 TEST(PathsTest, ProgramPathIsThisTestProgram) {
     std::string path = ProgramPath();
