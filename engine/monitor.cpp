@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "engine/collector.h"
@@ -35,6 +36,8 @@ constexpr int kMonitorLines = 3;
 
 int PenWidth(int bold) { return bold ? 2 : 1; }
 
+LogSettings LogPart(const MonitorSettings& s) { return {s.LogMode, s.LogFormat, s.LogFileSize}; }
+
 }  // namespace
 
 MonitorSettings DefaultMonitorSettings() {
@@ -49,7 +52,10 @@ Monitor::Monitor(bool interactive)
     : Windrose(32, 4),
       interactive_(interactive),
       settings_(DefaultMonitorSettings()),
-      log_(std::make_unique<LogWriter>(*this)) {
+      wallClock_([] { return std::chrono::system_clock::now(); }),
+      log_(std::make_shared<LogWriter>([this](int id, const std::string& text) { Notify(id, text); })) {
+    log_->ApplySettings(CurrentLogState(), false);
+    sinks_.push_back({log_, 0});
     RefreshStandardPaths(GetCounterSource());
 }
 
@@ -135,6 +141,7 @@ void Monitor::ResetSettings() {
         MonitorLock lock(*this);
         settings_ = DefaultMonitorSettings();
     }
+    log_->ApplySettings(LockedLogState(), false);
     ResetDisplaySettings();
     ApplyAppearance();
 }
@@ -145,7 +152,17 @@ MonitorSettings Monitor::GetMonitorSettings() const {
 }
 
 void Monitor::SetMonitorSettings(const MonitorSettings& next) {
-    MonitorLock lock(*this);
+    LogState state;
+    bool logChanged = false;
+    {
+        MonitorLock lock(*this);
+        logChanged = StoreSettings(next);
+        state = CurrentLogState();
+    }
+    log_->ApplySettings(state, logChanged);
+}
+
+bool Monitor::StoreSettings(const MonitorSettings& next) {
     WindroseData& d = Data();
     MonitorSettings merged = next;
     if (next.Interval >= kMinInterval && next.Interval <= kMaxInterval) {
@@ -165,13 +182,9 @@ void Monitor::SetMonitorSettings(const MonitorSettings& next) {
     }
     if (next.LogFileSize != settings_.LogFileSize) d.modified = true;
     const bool logChanged = next.LogFormat != settings_.LogFormat || next.LogMode != settings_.LogMode;
-    // Everything is stored before the log is reopened, so the reopened log obeys the new size limit.
+    if (logChanged) d.modified = true;
     settings_ = merged;
-    if (logChanged) {
-        d.modified = true;
-        log_->OpenLog(false);
-        log_->StartRunSection();
-    }
+    return logChanged;
 }
 
 int Monitor::GetInterval() const {
@@ -211,10 +224,104 @@ void Monitor::Notify(int messageId, const std::string& text) const {
         if (!interactive_) return;
         notifier = notifier_;
     }
-    if (notifier == nullptr) return;
-    // Never shown under the lock, even when the caller holds it (the log writer does): the notifier
-    // may wait for the GUI thread, which may be waiting for the lock.
-    Data().lock.RunUnlocked([notifier, messageId, text] { notifier->ShowMessage(messageId, text); });
+    if (notifier != nullptr) notifier->ShowMessage(messageId, text);
+}
+
+void Monitor::AddSink(std::shared_ptr<SampleSink> sink) {
+    if (!sink) return;
+    std::lock_guard lock(sinkMutex_);
+    sinks_.push_back({std::move(sink), 0});
+}
+
+void Monitor::RemoveSink(const std::shared_ptr<SampleSink>& sink) {
+    std::lock_guard lock(sinkMutex_);
+    std::erase_if(sinks_, [&sink](const SinkEntry& e) { return e.sink == sink; });
+}
+
+void Monitor::SetWallClock(WallClock clock) {
+    MonitorLock lock(*this);
+    wallClock_ = std::move(clock);
+}
+
+RunRecord Monitor::CurrentRun() const {
+    const WindroseData& d = Data();
+    RunRecord run;
+    run.started = wallClock_();
+    run.interval = settings_.Interval;
+    run.history = settings_.History;
+    run.axes.reserve(static_cast<std::size_t>(d.axisCount));
+    for (int i = 0; i < d.axisCount; ++i) {
+        const AxisData& a = d.axes[static_cast<std::size_t>(i)];
+        AxisHeading h;
+        h.label = a.name.value_or(std::string());
+        if (a.extra != nullptr) h.counterPath = *static_cast<const std::string*>(a.extra);
+        h.minValue = a.minValue;
+        h.maxValue = a.maxValue;
+        h.criticalValue = a.criticalValue;
+        h.multiplier = a.multiplier;
+        h.inverse = a.inverse;
+        run.axes.push_back(std::move(h));
+    }
+    return run;
+}
+
+LogState Monitor::CurrentLogState() const { return {LogPart(settings_), CurrentRun()}; }
+
+LogState Monitor::LockedLogState() const {
+    MonitorLock lock(*this);
+    return CurrentLogState();
+}
+
+void Monitor::DispatchBegin(const RunRecord& run) {
+    std::lock_guard dispatch(dispatchMutex_);
+    std::vector<std::shared_ptr<SampleSink>> told;
+    {
+        std::lock_guard lock(sinkMutex_);
+        for (SinkEntry& e : sinks_) {
+            e.runId = run.runId;
+            told.push_back(e.sink);
+        }
+    }
+    for (const auto& sink : told) sink->BeginRun(run);
+}
+
+void Monitor::DispatchSample(const SampleRecord& sample) {
+    std::lock_guard dispatch(dispatchMutex_);
+    std::vector<std::shared_ptr<SampleSink>> late;
+    std::vector<std::shared_ptr<SampleSink>> all;
+    {
+        std::lock_guard lock(sinkMutex_);
+        for (SinkEntry& e : sinks_) {
+            if (e.runId != sample.runId) {
+                e.runId = sample.runId;
+                late.push_back(e.sink);
+            }
+            all.push_back(e.sink);
+        }
+    }
+    if (!late.empty()) {
+        RunRecord run;
+        {
+            MonitorLock lock(*this);
+            run = run_;
+        }
+        for (const auto& sink : late) sink->BeginRun(run);
+    }
+    for (const auto& sink : all) sink->WriteSample(sample);
+}
+
+void Monitor::DispatchEnd() {
+    std::lock_guard dispatch(dispatchMutex_);
+    std::vector<std::shared_ptr<SampleSink>> told;
+    {
+        std::lock_guard lock(sinkMutex_);
+        for (SinkEntry& e : sinks_) {
+            if (e.runId == 0) continue;
+            e.runId = 0;
+            told.push_back(e.sink);
+        }
+    }
+    for (const auto& sink : told) sink->EndRun();
 }
 
 void Monitor::SetCounterSource(perf::CounterSource* source) {
@@ -230,23 +337,39 @@ perf::CounterSource& Monitor::GetCounterSource() const {
 // ---- Run storage ----
 
 void Monitor::BeginRun() {
-    MonitorLock lock(*this);
-    const auto n = static_cast<std::size_t>(GetAxisCount());
-    try {
-        history_.assign(n * kHistoryRingSize, 0.0);
-        maxima_.assign(n, 0.0);
-        current_.assign(n, 0.0);
-    } catch (const std::bad_alloc&) {
-        history_.clear();
-        maxima_.clear();
-        current_.clear();
-        return;
+    // The sinks see a run end before the next one begins.
+    if (IsRunning()) DispatchEnd();
+    RunRecord run;
+    {
+        MonitorLock lock(*this);
+        const auto n = static_cast<std::size_t>(GetAxisCount());
+        try {
+            history_.assign(n * kHistoryRingSize, 0.0);
+            maxima_.assign(n, 0.0);
+            current_.assign(n, 0.0);
+            run_ = CurrentRun();
+            sample_.axes.assign(n, AxisSample{});
+        } catch (const std::bad_alloc&) {
+            history_.clear();
+            maxima_.clear();
+            current_.clear();
+            return;
+        }
+        ringPosition_ = 0;
+        sampleCount_ = 0;
+        running_ = true;
+        run_.runId = ++runCount_;
+        sample_.runId = run_.runId;
+        sample_.sampleNumber = 0;
+        // An axis that gets no value before the first sample completes shows as 0.
+        for (std::size_t i = 0; i < n; ++i) Scale(static_cast<int>(i), 0.0, &sample_.axes[i].current);
+        run = run_;
     }
-    ringPosition_ = 0;
-    sampleCount_ = 0;
-    running_ = true;
-    log_->BeginRun(static_cast<int>(n));
-    log_->StartRunSection();
+    DispatchBegin(run);
+}
+
+void Monitor::Scale(int axis, double rawValue, CellSample* out) const {
+    if (!ScaleValue(axis, rawValue, out)) *out = CellSample{};
 }
 
 void Monitor::StoreSample(int axis, double value) {
@@ -275,6 +398,11 @@ void Monitor::StoreSample(int axis, double value) {
         double& max = maxima_[static_cast<std::size_t>(axis)];
         if (value > max) max = value;
         maximum = max;
+        AxisSample& record = sample_.axes[static_cast<std::size_t>(axis)];
+        record.raw = value;
+        Scale(axis, value, &record.current);
+        Scale(axis, average, &record.average);
+        Scale(axis, maximum, &record.maximum);
     }
     SetCellValue(axis, maximum, kLineMax);
     SetCellValue(axis, average, kLineAverage);
@@ -285,6 +413,8 @@ void Monitor::MarkFailed(int axis) {
     MonitorLock lock(*this);
     if (running_ && axis >= 0 && axis < static_cast<int>(current_.size())) {
         current_[static_cast<std::size_t>(axis)] = -1.0;
+        const CellSample failed{0.0, CellState::Failed};
+        sample_.axes[static_cast<std::size_t>(axis)] = {std::numeric_limits<double>::quiet_NaN(), failed, failed, failed};
     }
     for (int line = 0; line < kMonitorLines; ++line) {
         SetCellValue(axis, 0.0, line);
@@ -293,24 +423,35 @@ void Monitor::MarkFailed(int axis) {
 }
 
 void Monitor::CompleteSample() {
-    MonitorLock lock(*this);
-    if (!running_) return;
-    ++ringPosition_;
-    if (sampleCount_ < INT_MAX) ++sampleCount_;
-    if (ringPosition_ >= settings_.History) ringPosition_ = 0;
-    log_->WriteLogRow(current_);
+    SampleRecord sample;
+    {
+        MonitorLock lock(*this);
+        if (!running_) return;
+        ++ringPosition_;
+        if (sampleCount_ < INT_MAX) ++sampleCount_;
+        if (ringPosition_ >= settings_.History) ringPosition_ = 0;
+        if (sample_.sampleNumber < INT_MAX) ++sample_.sampleNumber;
+        sample_.time = wallClock_();
+        sample = sample_;
+    }
+    // A slow sink (a log on a slow disk) holds up the next sample, never the painting.
+    DispatchSample(sample);
 }
 
 void Monitor::EndRun() {
-    MonitorLock lock(*this);
-    const int n = GetAxisCount();
-    for (int i = 0; i < n; ++i) MarkFailed(i);
-    history_.clear();
-    history_.shrink_to_fit();
-    maxima_.clear();
-    current_.clear();
-    running_ = false;
-    log_->EndRun();
+    bool ended = false;
+    {
+        MonitorLock lock(*this);
+        const int n = GetAxisCount();
+        for (int i = 0; i < n; ++i) MarkFailed(i);
+        history_.clear();
+        history_.shrink_to_fit();
+        maxima_.clear();
+        current_.clear();
+        ended = running_;
+        running_ = false;
+    }
+    if (ended) DispatchEnd();
 }
 
 void Monitor::ResetMaxima() {
@@ -331,38 +472,18 @@ bool Monitor::IsRunning() const {
     return running_;
 }
 
-// ---- Log, forwarded under the lock ----
+// ---- Log, forwarded with the lock released ----
 
-bool Monitor::SetLogProfile(const std::string& profilePath, bool startRun) {
-    MonitorLock lock(*this);
-    return log_->SetLogProfile(profilePath, startRun);
-}
+bool Monitor::SetLogProfile(const std::string& profilePath, bool startRun) { return log_->SetLogProfile(profilePath, startRun, LockedLogState()); }
 
-bool Monitor::OpenLog(bool forceRotate) {
-    MonitorLock lock(*this);
-    return log_->OpenLog(forceRotate);
-}
+bool Monitor::OpenLog(bool forceRotate) { return log_->OpenLog(forceRotate, LockedLogState()); }
 
-bool Monitor::StartRunSection() {
-    MonitorLock lock(*this);
-    return log_->StartRunSection();
-}
+bool Monitor::StartRunSection() { return log_->StartRunSection(LockedLogState()); }
 
-bool Monitor::CleanLog() {
-    MonitorLock lock(*this);
-    return log_->CleanLog();
-}
+bool Monitor::CleanLog() { return log_->CleanLog(LockedLogState()); }
 
-std::string Monitor::GetLogPath() const {
-    MonitorLock lock(*this);
-    return log_->GetLogPath();
-}
+std::string Monitor::GetLogPath() const { return log_->GetLogPath(); }
 
-void Monitor::CloseLog() {
-    MonitorLock lock(*this);
-    log_->CloseLog();
-}
-
-LogWriter& Monitor::GetLogWriter() const { return *log_; }
+void Monitor::CloseLog() { log_->CloseLog(); }
 
 }  // namespace vantrel

@@ -2,19 +2,24 @@
 // A monitoring profile in memory: a Windrose whose axes are performance counters (each axis's extra
 // is its counter path), the 25 profile settings, the run storage that turns raw samples into the
 // "Max Values", "Historical Values" and "Current Values" lines, the link to the collector thread and
-// the log writer. The collector thread feeds it; the GUI or main thread reads and changes it.
+// its sinks (the log among them). The collector thread feeds it; the GUI or main thread reads and
+// changes it.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "engine/host.h"
+#include "engine/log_sink.h"
+#include "engine/sample_record.h"
 #include "engine/windrose.h"
 
 namespace vantrel {
 
-class LogWriter;
 namespace perf {
 class CounterSource;
 }
@@ -90,9 +95,19 @@ public:
 
     // Where an interactive monitor shows its messages; a non-interactive one never calls it.
     void SetNotifier(Notifier* notifier);
-    // Shows a message through the notifier when interactive; otherwise nothing. A caller that holds
-    // the monitor's lock has the message shown right after its last Unlock, never under the lock.
+    // Shows a message through the notifier when interactive; otherwise nothing. Never called with
+    // the monitor's lock held: the notifier may wait for the GUI thread, which may wait for the lock.
     void Notify(int messageId, const std::string& text) const;
+
+    // Consumers of the completed samples. A sink added during a run is told the run before its first
+    // sample. After RemoveSink returns the sink gets no new call, though one already under way may
+    // still finish (the monitor keeps the sink alive for it).
+    void AddSink(std::shared_ptr<SampleSink> sink);
+    void RemoveSink(const std::shared_ptr<SampleSink>& sink);
+
+    // The wall clock of the sample and run times (tests make it fixed).
+    using WallClock = std::function<std::chrono::system_clock::time_point()>;
+    void SetWallClock(WallClock clock);
 
     // The counter source this monitor samples; the process default unless set.
     void SetCounterSource(perf::CounterSource* source);
@@ -112,21 +127,35 @@ public:
     bool StopCollector();
     void RequestUpdate();
 
-    // Log (forwarded to the log writer, body in profile/).
+    // Log, forwarded to the log sink with the lock released.
     bool SetLogProfile(const std::string& profilePath, bool startRun);
     bool OpenLog(bool forceRotate);
     bool StartRunSection();
     bool CleanLog();
     std::string GetLogPath() const;
     void CloseLog();
-    LogWriter& GetLogWriter() const;
 
     // Paints the diagram, or StatusText while it is set (body in diagram/).
     void Paint(Surface& surface, const Rect& rect);
 
 private:
-    friend class LogWriter;
     friend class Collector;
+
+    struct SinkEntry {
+        std::shared_ptr<SampleSink> sink;
+        std::uint64_t runId = 0;  // the run the sink was told of; 0 for none
+    };
+
+    // All three under the lock. StoreSettings returns whether the log mode or format changed.
+    bool StoreSettings(const MonitorSettings& next);
+    LogState CurrentLogState() const;
+    RunRecord CurrentRun() const;
+    LogState LockedLogState() const;  // takes the lock itself
+    void Scale(int axis, double rawValue, CellSample* out) const;
+    // Hands a record to every sink, with the lock released.
+    void DispatchBegin(const RunRecord& run);
+    void DispatchSample(const SampleRecord& sample);
+    void DispatchEnd();
 
     HostWindowPtr hostWindow_;
     bool interactive_;
@@ -142,8 +171,18 @@ private:
     int ringPosition_ = 0;
     int sampleCount_ = 0;
 
+    // The record of the sample under way, and the run it belongs to.
+    RunRecord run_;
+    SampleRecord sample_;
+    std::uint64_t runCount_ = 0;
+    WallClock wallClock_;
+
     std::thread collectorThread_;
-    std::unique_ptr<LogWriter> log_;
+    std::shared_ptr<LogSink> log_;
+
+    mutable std::mutex sinkMutex_;  // guards sinks_; never held during a sink's call
+    std::vector<SinkEntry> sinks_;
+    std::mutex dispatchMutex_;  // one dispatch at a time, so each sink sees its calls in order
 };
 
 }  // namespace vantrel

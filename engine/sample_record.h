@@ -13,12 +13,6 @@
 
 namespace vantrel {
 
-// One cell of a line as the diagram shows it: the scaled value and its state.
-struct CellSample {
-    double value = 0.0;
-    CellState state = CellState::Failed;
-};
-
 // An axis as it stood when the run began: the parts a consumer needs to label and judge a value.
 struct AxisHeading {
     std::string label;        // the axis name as shown (empty when the profile gave none)

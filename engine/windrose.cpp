@@ -382,23 +382,36 @@ bool Windrose::RemoveAllLines() {
 
 // ---- Cells ----
 
+namespace {
+
+CellSample Scaled(const AxisData& a, double rawValue) {
+    // A multiplier of 0 only arrives through a hand-edited profile; dividing by it would put an
+    // infinity or NaN into the diagram, so the value counts as one that cannot be shown.
+    if (a.multiplier == 0.0 || !std::isfinite(a.multiplier)) return {0.0, CellState::Failed};
+    double v = rawValue / a.multiplier;
+    if (a.inverse) v = v >= a.maxValue ? 0.0 : a.maxValue - v;
+    return {v, v > a.criticalValue ? CellState::Critical : CellState::Normal};
+}
+
+}  // namespace
+
 bool Windrose::SetCellValue(int axis, double rawValue, int line) {
     WindroseData& d = *data_;
     Guard g(d.lock);
     if (BadAxis(d, axis) || BadLine(d, line)) return Fail(d, WindroseError::BadIndex);
-    const AxisData& a = d.axes[static_cast<std::size_t>(axis)];
+    const CellSample scaled = Scaled(d.axes[static_cast<std::size_t>(axis)], rawValue);
     CellData& cell = d.lines[static_cast<std::size_t>(line)].cells[static_cast<std::size_t>(axis)];
-    // A multiplier of 0 only arrives through a hand-edited profile; dividing by it would put an
-    // infinity or NaN into the diagram, so the value counts as one that cannot be shown.
-    if (a.multiplier == 0.0 || !std::isfinite(a.multiplier)) {
-        cell.value = 0.0;
-        cell.state = CellState::Failed;
-        return Succeed(d);
-    }
-    double v = rawValue / a.multiplier;
-    if (a.inverse) v = v >= a.maxValue ? 0.0 : a.maxValue - v;
-    cell.value = v;
-    cell.state = v > a.criticalValue ? CellState::Critical : CellState::Normal;
+    cell.value = scaled.value;
+    cell.state = scaled.state;
+    return Succeed(d);
+}
+
+bool Windrose::ScaleValue(int axis, double rawValue, CellSample* out) const {
+    WindroseData& d = *data_;
+    Guard g(d.lock);
+    if (BadAxis(d, axis)) return Fail(d, WindroseError::BadIndex);
+    if (out == nullptr) return Fail(d, WindroseError::NullArgument);
+    *out = Scaled(d.axes[static_cast<std::size_t>(axis)], rawValue);
     return Succeed(d);
 }
 

@@ -17,6 +17,12 @@ struct WindroseData;
 
 enum class CellState : std::int32_t { Normal = 0, Critical = 1, Failed = 2 };
 
+// One cell of a line as the diagram shows it: the scaled value and its state.
+struct CellSample {
+    double value = 0.0;
+    CellState state = CellState::Failed;
+};
+
 enum class WindroseError : std::int32_t {
     None = 0,
     BadIndex = 1,
@@ -94,6 +100,8 @@ public:
 
     // Cells: the collector path; none of these raises the modified flag.
     bool SetCellValue(int axis, double rawValue, int line);
+    // The value and state SetCellValue would store for rawValue on this axis.
+    bool ScaleValue(int axis, double rawValue, CellSample* out) const;
     bool GetCellValue(int axis, int line, double* out) const;
     bool GetCellState(int axis, int line, CellState* out) const;
     bool SetCellState(int axis, CellState state, int line);

@@ -2,12 +2,9 @@
 // The private record of a Windrose. Only the Windrose's own operations include this header: those in
 // engine/ and the ones whose bodies live with their subsystem (Draw in diagram/, Save and Load in
 // profile/). Every access happens with `lock` held.
-#include <atomic>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "engine/windrose.h"
@@ -68,50 +65,8 @@ struct DrawingState {
     int radius = 0;
 };
 
-// The instance lock: recursive, and aware of whether the calling thread holds it, so that work that
-// must not run under it (showing a message, which may wait for the GUI thread while that thread
-// waits for this lock) is put off until the calling thread's outermost release.
-class InstanceLock {
-public:
-    void lock() {
-        mutex_.lock();
-        Entered();
-    }
-    bool try_lock() {
-        if (!mutex_.try_lock()) return false;
-        Entered();
-        return true;
-    }
-    void unlock() {
-        std::vector<std::function<void()>> after;
-        if (--depth_ == 0) {
-            owner_.store(std::thread::id(), std::memory_order_relaxed);
-            after.swap(deferred_);
-        }
-        mutex_.unlock();
-        for (std::function<void()>& work : after) work();
-    }
-    // Runs work at once when the calling thread does not hold the lock, else right after it
-    // releases the lock for the last time.
-    void RunUnlocked(std::function<void()> work) {
-        // Only the holder stores its own id, and it clears it before releasing.
-        if (owner_.load(std::memory_order_relaxed) == std::this_thread::get_id()) {
-            deferred_.push_back(std::move(work));
-        } else {
-            work();
-        }
-    }
-
-private:
-    void Entered() {
-        if (depth_++ == 0) owner_.store(std::this_thread::get_id(), std::memory_order_relaxed);
-    }
-
-    std::recursive_mutex mutex_;
-    int depth_ = 0;  // guarded by mutex_
-    std::atomic<std::thread::id> owner_{};
-    std::vector<std::function<void()>> deferred_;  // guarded by mutex_
-};
+// The instance lock: recursive, since operations call one another.
+using InstanceLock = std::recursive_mutex;
 
 struct WindroseData {
     WindroseError lastError = WindroseError::None;

@@ -1,62 +1,69 @@
 #pragma once
-// The log of a running profile: an HTML file (one table per run, critical cells highlighted, arrows
-// for rising and falling values) or a CSV file, kept below a size limit with one backup file, in the
-// folder "Logs/" beside the profile. Owned by its Monitor; every operation runs under the Monitor's
-// lock (the Monitor's forwarding operations take it, and each operation here takes it again).
+// The log of a running profile: a file in the folder "Logs/" beside the profile, in one of the log
+// formats, kept below a size limit with one backup file. A sink of its Monitor; every operation
+// takes the writer's own lock, and a message is raised only once that lock is released.
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "engine/log_sink.h"
+#include "profile/log_format.h"
 
 namespace vantrel {
 
-class Monitor;
-
-class LogWriter {
+class LogWriter final : public LogSink {
 public:
-    explicit LogWriter(Monitor& owner);
-    ~LogWriter();
+    // Shows a message (the text of messageId, made complete) to whoever runs the log.
+    using Reporter = std::function<void(int messageId, const std::string& text)>;
+
+    explicit LogWriter(Reporter report);
+    ~LogWriter() override;
     LogWriter(const LogWriter&) = delete;
     LogWriter& operator=(const LogWriter&) = delete;
 
-    // Each returns true when, afterwards, logging is off or a log file is open.
-    bool SetLogProfile(const std::string& profilePath, bool startRun);
-    bool OpenLog(bool forceRotate);
+    bool SetLogProfile(const std::string& profilePath, bool startRun, const LogState& state) override;
+    bool OpenLog(bool forceRotate, const LogState& state) override;
+    bool StartRunSection(const LogState& state) override;
+    bool CleanLog(const LogState& state) override;
+    void ApplySettings(const LogState& state, bool reopen) override;
+    std::string GetLogPath() const override;
+    void CloseLog() override;
+
+    void BeginRun(const RunRecord& run) override;
+    void WriteSample(const SampleRecord& sample) override;
+    void EndRun() override;
+
+private:
+    // The rest run with mutex_ held.
+    int Mode() const;  // LogMode, with values outside 0..3 taken as 0
+    const LogFormat& Format() const;
+    bool Open(bool forceRotate);
     // Names the current log after the format, makes the folder, rotates when forced or over the
     // limit and creates the file; true when the file is usable.
     bool PrepareLogFile(bool forceRotate);
-    bool StartRunSection();
-    bool WriteLogRow(const std::vector<double>& currentValues);
-    bool CheckLogSize();
-    bool CleanLog();
-    std::string GetLogPath() const;
-    void CloseLog();
-
-    // Run storage of the log: one previous and one last-row value per axis present at run start.
-    void BeginRun(int axisCount);
-    void EndRun();
-
-    // The clock for the times written into the log (tests make it fixed).
-    void SetClock(std::function<std::time_t()> clock);
-
-private:
-    enum class Format { Html, Csv };
-    int Mode() const;      // LogMode, with values outside 0..3 taken as 0
-    Format Fmt() const;    // LogFormat 1 is CSV; anything else HTML
-    std::tm Now() const;
-    void WriteFileHeader(const std::string& currentName, const std::string& backupName);
-    std::string RunSectionHtml() const;
-    // Writes `piece` over the end marker at the end of the HTML file (or appends it, for CSV or when
-    // the file does not end with the marker), flushes, and on a failed write puts the file back as
-    // it was, so it never ends without its marker.
+    bool StartSection(std::time_t started, const std::vector<AxisHeading>& axes);
+    void CheckLogSize(std::time_t now);
+    void Close();
+    // Writes `piece` over the end marker at the end of the file (or appends it, for a format that
+    // appends or when the file does not end with the marker) and on a failed write puts the file
+    // back as it was, so it never ends without its marker.
     void WriteOverEnd(const std::string& piece, std::string_view marker);
     // The same, for a caller that has just looked at the file's end (size, and whether it is marker).
     void WriteOverEnd(const std::string& piece, std::string_view marker, bool overMarker, long long size);
     bool EndsWith(std::string_view marker, long long* size);
+    // Raises the messages queued meanwhile; called with mutex_ released.
+    void Report(std::unique_lock<std::mutex>& lock);
 
-    Monitor& owner_;
+    Reporter report_;
+    mutable std::mutex mutex_;
+    std::vector<std::pair<int, std::string>> messages_;
+    LogSettings settings_;
+    std::vector<AxisHeading> axes_;  // of the run under way
     std::FILE* file_ = nullptr;
     std::string logFolder_;
     std::string logPath_;
@@ -67,7 +74,6 @@ private:
     std::vector<double> previousValues_;
     std::vector<double> lastRowValues_;
     int rowCount_ = 0;
-    std::function<std::time_t()> clock_;
 };
 
 }  // namespace vantrel

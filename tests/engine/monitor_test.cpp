@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -464,43 +467,106 @@ TEST(MonitorSource, DefaultsToTheProcessSourceUntilOneIsSet) {
     EXPECT_EQ(&m.GetCounterSource(), &perf::DefaultCounterSource());
 }
 
-// Notes, for every message, whether another thread could have taken the monitor's lock while the
-// message was being shown: a notifier may wait for the GUI thread, which may be waiting for the lock.
-class LockProbeNotifier : public Notifier {
+// Keeps what a monitor hands it, one string per call, and the records themselves.
+class RecordingSink : public SampleSink {
 public:
-    explicit LockProbeNotifier(const Monitor& monitor) : monitor_(monitor) {}
-    void ShowMessage(int id, const std::string&) override {
-        bool free = false;
-        std::thread other([&] {
-            free = WindroseRecord(monitor_).lock.try_lock();
-            if (free) WindroseRecord(monitor_).lock.unlock();
-        });
-        other.join();
-        shown.emplace_back(id, free);
+    void BeginRun(const RunRecord& run) override {
+        calls.push_back("begin " + std::to_string(run.runId));
+        runs.push_back(run);
     }
-    std::vector<std::pair<int, bool>> shown;  // message id, lock free
-
-private:
-    const Monitor& monitor_;
+    void WriteSample(const SampleRecord& sample) override {
+        calls.push_back("sample " + std::to_string(sample.runId) + "." + std::to_string(sample.sampleNumber));
+        samples.push_back(sample);
+    }
+    void EndRun() override { calls.push_back("end"); }
+    std::vector<std::string> calls;
+    std::vector<RunRecord> runs;
+    std::vector<SampleRecord> samples;
 };
 
-TEST(MonitorNotify, AMessageRaisedUnderTheLockIsShownOnceTheLockIsReleased) {
-    Monitor m(true);
-    LockProbeNotifier notifier(m);
-    m.SetNotifier(&notifier);
-    m.Lock();
-    m.Lock();
-    m.Notify(61210, "first");
-    m.Notify(61216, "second");
-    m.Unlock();
-    EXPECT_TRUE(notifier.shown.empty()) << "shown while the lock was still held";
-    m.Unlock();
-    ASSERT_EQ(notifier.shown.size(), 2u);
-    EXPECT_EQ(notifier.shown[0], std::make_pair(61210, true));
-    EXPECT_EQ(notifier.shown[1], std::make_pair(61216, true));
-    m.Notify(61210, "unlocked");
-    ASSERT_EQ(notifier.shown.size(), 3u);
-    EXPECT_TRUE(notifier.shown[2].second);
+TEST(MonitorSinks, ARecordCarriesRawScaledAndStateOfEveryLine) {
+    auto m = MakeMonitor(0);
+    ASSERT_TRUE(m->AddCounterAxis("Free", true, 0, 100, 70, 1, "\\Disk\\Free"));
+    ASSERT_TRUE(m->AddCounterAxis("Net", false, 0, 1000, 500, 1024, "\\Net\\Bytes"));
+    ASSERT_TRUE(m->AddCounterAxis("Gone", false, 0, 100, 80, 1, "\\Gone\\X"));
+    const auto at = std::chrono::system_clock::from_time_t(1'800'000'000);
+    m->SetWallClock([at] { return at; });
+    auto sink = std::make_shared<RecordingSink>();
+    m->AddSink(sink);
+
+    m->BeginRun();
+    m->StoreSample(0, 20);
+    m->StoreSample(1, 1024.0 * 600);
+    m->MarkFailed(2);
+    m->CompleteSample();
+    m->StoreSample(0, 40);
+    m->StoreSample(1, 1024.0 * 200);
+    m->CompleteSample();
+
+    ASSERT_EQ(sink->runs.size(), 1u);
+    const RunRecord& run = sink->runs[0];
+    EXPECT_EQ(run.started, at);
+    ASSERT_EQ(run.axes.size(), 3u);
+    EXPECT_EQ(run.axes[0].label, "Free");
+    EXPECT_EQ(run.axes[0].counterPath, "\\Disk\\Free");
+    EXPECT_TRUE(run.axes[0].inverse);
+    EXPECT_EQ(run.axes[1].multiplier, 1024);
+    EXPECT_EQ(run.interval, m->GetInterval());
+
+    ASSERT_EQ(sink->samples.size(), 2u);
+    const SampleRecord& second = sink->samples[1];
+    EXPECT_EQ(second.time, at);
+    EXPECT_EQ(second.sampleNumber, 2);
+    ASSERT_EQ(second.axes.size(), 3u);
+    // The inverse axis folds at its maximum: 40 free is 60 used, the average of 80 and 60 is 70.
+    EXPECT_EQ(second.axes[0].raw, 40);
+    EXPECT_EQ(second.axes[0].current.value, 60);
+    EXPECT_EQ(second.axes[0].average.value, 70);
+    EXPECT_EQ(second.axes[0].average.state, CellState::Normal);
+    EXPECT_EQ(second.axes[1].current.value, 200);
+    EXPECT_EQ(second.axes[1].maximum.value, 600);
+    EXPECT_EQ(second.axes[1].maximum.state, CellState::Critical);
+    EXPECT_TRUE(std::isnan(second.axes[2].raw));
+    EXPECT_EQ(second.axes[2].current.state, CellState::Failed);
+    // The record and the diagram agree.
+    EXPECT_EQ(CellOf(*m, 0, kLineCurrent).value, second.axes[0].current.value);
+    EXPECT_EQ(CellOf(*m, 1, kLineMax).state, second.axes[1].maximum.state);
+}
+
+TEST(MonitorSinks, EverySinkSeesBeginSamplesEndInOrder) {
+    auto m = MakeMonitor(1);
+    auto early = std::make_shared<RecordingSink>();
+    auto late = std::make_shared<RecordingSink>();
+    auto removed = std::make_shared<RecordingSink>();
+    m->AddSink(early);
+    m->AddSink(removed);
+    m->BeginRun();
+    m->CompleteSample();
+    m->RemoveSink(removed);
+    m->AddSink(late);  // during the run: told of it before its first sample
+    m->CompleteSample();
+    m->EndRun();
+    m->EndRun();  // no run to end
+    m->BeginRun();
+    m->BeginRun();  // a new run ends the one under way
+    m->CompleteSample();
+
+    EXPECT_EQ(early->calls, (std::vector<std::string>{"begin 1", "sample 1.1", "sample 1.2", "end", "begin 2", "end",
+                                                      "begin 3", "sample 3.1"}));
+    EXPECT_EQ(late->calls,
+              (std::vector<std::string>{"begin 1", "sample 1.2", "end", "begin 2", "end", "begin 3", "sample 3.1"}));
+    EXPECT_EQ(removed->calls, (std::vector<std::string>{"begin 1", "sample 1.1"}));
+    EXPECT_EQ(late->runs[0].axes.size(), 1u);
+}
+
+TEST(MonitorSinks, NoSampleOutsideARun) {
+    auto m = MakeMonitor(1);
+    auto sink = std::make_shared<RecordingSink>();
+    m->AddSink(sink);
+    m->AddSink(nullptr);
+    m->StoreSample(0, 5);
+    m->CompleteSample();
+    EXPECT_TRUE(sink->calls.empty());
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <functional>
 #include <random>
 #include <string>
@@ -42,6 +44,43 @@ int Count(const std::string& text, std::string_view what) {
     return n;
 }
 
+// Drives a monitor's log the way the collector and the programs do: rows are samples the monitor
+// completes, a raw value of -1 standing for a failed counter.
+class LogDriver {
+public:
+    explicit LogDriver(Monitor& monitor) : m_(monitor) {}
+    // Starting a run section on a monitor that is not running starts a run, whose section it is.
+    bool SetLogProfile(const std::string& profilePath, bool startRun) {
+        if (!startRun || m_.IsRunning()) return m_.SetLogProfile(profilePath, startRun);
+        const bool ok = m_.SetLogProfile(profilePath, false);
+        m_.BeginRun();
+        return ok;
+    }
+    void BeginRun() { m_.BeginRun(); }
+    void EndRun() { m_.EndRun(); }
+    void WriteLogRow(const std::vector<double>& raw) {
+        if (!m_.IsRunning()) m_.BeginRun();
+        for (std::size_t i = 0; i < raw.size(); ++i) {
+            if (raw[i] == -1.0) {
+                m_.MarkFailed(static_cast<int>(i));
+            } else {
+                m_.StoreSample(static_cast<int>(i), raw[i]);
+            }
+        }
+        m_.CompleteSample();
+    }
+    bool CleanLog() { return m_.CleanLog(); }
+    void CloseLog() { m_.CloseLog(); }
+    std::string GetLogPath() const { return m_.GetLogPath(); }
+
+private:
+    Monitor& m_;
+};
+
+Monitor::WallClock FixedClock(const std::time_t& now) {
+    return [&now] { return std::chrono::system_clock::from_time_t(now); };
+}
+
 // A monitor with a fixed clock and three axes: a plain one, an inverse one with a comma in its
 // label, and a scaled one whose label needs escaping in HTML.
 class LogTest : public ::testing::Test {
@@ -50,11 +89,11 @@ protected:
         monitor_.AddCounterAxis("CPU", false, 0, 100, 80, 1, "\\Processor(_Total)\\% Processor Time");
         monitor_.AddCounterAxis("Free, %", true, 0, 100, 90, 1, "\\LogicalDisk(/)\\% Free Space");
         monitor_.AddCounterAxis("Net <KB>", false, 0, 1000, 500, 1024, "\\Network Interface(eth0)\\Bytes Total/sec");
-        Log().SetClock([this] { return now_; });
+        monitor_.SetWallClock(FixedClock(now_));
         Configure(1, 0, 16);
     }
 
-    LogWriter& Log() { return monitor_.GetLogWriter(); }
+    LogDriver& Log() { return log_; }
 
     void Configure(int mode, int format, int fileSize) {
         MonitorSettings s = monitor_.GetMonitorSettings();
@@ -66,10 +105,7 @@ protected:
 
     void At(int hour, int minute, int second) { now_ = kFriday2200 + (hour - 22) * 3600 + minute * 60 + second; }
 
-    void StartRun() {
-        Log().BeginRun(monitor_.GetAxisCount());
-        Log().StartRunSection();
-    }
+    void StartRun() { Log().BeginRun(); }
 
     void ExpectGoldenLogs();
 
@@ -78,6 +114,7 @@ protected:
 
     TempFolder dir_;
     Monitor monitor_;
+    LogDriver log_{monitor_};
     std::time_t now_ = kFriday2200;
 };
 
@@ -195,11 +232,10 @@ TEST_P(LogModes, RowsAndArrows) {
     s.LogMode = c.mode;
     s.LogFormat = 0;
     m.SetMonitorSettings(s);
-    LogWriter& log = m.GetLogWriter();
-    log.SetClock([] { return kFriday2200; });
+    m.SetWallClock(FixedClock(kFriday2200));
+    LogDriver log(m);
     log.SetLogProfile(dir / "p.vtrl", false);
-    log.BeginRun(1);
-    log.StartRunSection();
+    log.BeginRun();
     for (double v : c.samples) log.WriteLogRow({v});
     std::string html = ReadFile(log.GetLogPath());
     EXPECT_EQ(Count(html, "<tr bgcolor="), c.rows) << html;
@@ -238,11 +274,10 @@ TEST(LogValues, InverseAxisFoldsAndZeroMultiplierIsFailed) {
     s.LogMode = 1;
     s.LogFormat = 1;
     m.SetMonitorSettings(s);
-    LogWriter& log = m.GetLogWriter();
-    log.SetClock([] { return kFriday2200; });
+    m.SetWallClock(FixedClock(kFriday2200));
+    LogDriver log(m);
     log.SetLogProfile(dir / "p.vtrl", false);
-    log.BeginRun(3);
-    log.StartRunSection();
+    log.BeginRun();
     log.WriteLogRow({130, 7, 5});
     log.WriteLogRow({30, 0.02, 0});
     std::string csv = ReadFile(log.GetLogPath());
@@ -362,7 +397,7 @@ TEST(LogNotify, InteractiveMonitorIsToldWhenLogCannotBeOpened) {
     mkdir((dir / "Logs").c_str(), 0755);
     WriteFile(dir / "Logs/p-log.html", "x");
     chmod((dir / "Logs/p-log.html").c_str(), 0200);  // writable for the probe, not readable
-    EXPECT_FALSE(m.GetLogWriter().SetLogProfile(dir / "p.vtrl", false));
+    EXPECT_FALSE(m.SetLogProfile(dir / "p.vtrl", false));
     ASSERT_EQ(notifier.messages.size(), 1u);
     EXPECT_EQ(notifier.messages[0].first, kMsgCannotWrite);
     EXPECT_EQ(notifier.messages[0].second, MessageText(kMsgCannotWrite) + dir / "Logs/p-log.html");
@@ -508,8 +543,8 @@ TEST_F(LogTest, ForeignTailIsKeptAndNewTableAppended) {
     EXPECT_TRUE(after.ends_with(kTableEnd));
 }
 
-// The log cannot be opened in each of the places that reopen it with the monitor's lock held; the
-// message must be shown with the lock free, since the notifier may wait for the GUI thread while the
+// The log cannot be opened in each of the places that reopen it; the message must be shown with the
+// monitor's lock free, since the notifier may wait for the GUI thread while the
 // collector thread waits for the lock.
 TEST(LogNotify, CannotWriteIsShownWithTheMonitorUnlocked) {
     test_support::PermissionsBind permissions;
@@ -539,10 +574,7 @@ TEST(LogNotify, CannotWriteIsShownWithTheMonitorUnlocked) {
     MonitorSettings s = m.GetMonitorSettings();
     s.LogMode = 1;
     m.SetMonitorSettings(s);
-    m.Lock();
     m.OpenLog(false);
-    EXPECT_EQ(probe.shown.size(), 2u) << "shown while the caller still held the lock";
-    m.Unlock();
 
     ASSERT_EQ(probe.shown.size(), 3u);
     for (const auto& [id, free] : probe.shown) {
