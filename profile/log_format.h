@@ -1,6 +1,7 @@
 #pragma once
 // How a log looks: the pieces of text the log writer puts into its file. The writer decides when a
 // row is due and what each cell shows; a format only spells it out. A new format is one more class.
+#include <cstdint>
 #include <ctime>
 #include <string>
 #include <string_view>
@@ -10,7 +11,7 @@
 
 namespace vantrel {
 
-enum class LogArrow : unsigned char { None, Up, Down };
+enum class LogArrow : std::uint8_t { None = 0, Up = 1, Down = 2 };
 
 // One cell of a log row.
 struct LogCell {

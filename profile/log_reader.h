@@ -8,10 +8,11 @@
 #include <string_view>
 #include <vector>
 
+#include "profile/log_format.h"
+
 namespace vantrel {
 
 enum class LogFileFormat { Html, Csv };
-enum class LogArrow : std::uint8_t { None = 0, Up = 1, Down = 2 };
 
 // A row's date and time as the log shows them (rows carry no year).
 struct LogTime {

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,25 +30,27 @@ int MakeLog(const std::string& folder, int format) {
                                "\\Object(" + std::to_string(i) + ")\\Value");
     }
     std::time_t now = 1797631200;
-    monitor.GetLogWriter().SetClock([&now] { return now; });
+    monitor.SetWallClock([&now] { return std::chrono::system_clock::from_time_t(now); });
     vantrel::MonitorSettings s = monitor.GetMonitorSettings();
     s.LogMode = 1;
     s.LogFormat = format;
     s.LogFileSize = 1 << 22;
     monitor.SetMonitorSettings(s);
-    monitor.GetLogWriter().SetLogProfile(folder + "/big.vtrl", false);
-    monitor.GetLogWriter().BeginRun(kAxes);
-    monitor.GetLogWriter().StartRunSection();
-    std::vector<double> values(kAxes);
+    monitor.SetLogProfile(folder + "/big.vtrl", false);
+    monitor.BeginRun();
     for (long row = 0; row < kRows; ++row) {
         for (int i = 0; i < kAxes; ++i) {
-            values[static_cast<std::size_t>(i)] =
-                i == 7 && row % 5 == 0 ? -1.0 : static_cast<double>((row * 37 + i * 101) % 100000) / 97.0;
+            if (i == 7 && row % 5 == 0) {
+                monitor.MarkFailed(i);
+            } else {
+                monitor.StoreSample(i, static_cast<double>((row * 37 + i * 101) % 100000) / 97.0);
+            }
         }
         now += 2;
-        monitor.GetLogWriter().WriteLogRow(values);
+        monitor.CompleteSample();
     }
-    monitor.GetLogWriter().CloseLog();
+    monitor.EndRun();
+    monitor.CloseLog();
     return 0;
 }
 

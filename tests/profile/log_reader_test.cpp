@@ -126,23 +126,22 @@ TEST_P(WrittenLog, ReadsBackWhatTheWriterWrote) {
     monitor.AddCounterAxis("A&B", false, 0, 100, 50, 1, "\\Processor(_Total)\\% Processor Time");
     monitor.AddCounterAxis("<Inverse>", true, 0, 100, 90, 1, "\\Memory\\% Committed Bytes In Use");
     std::time_t now = kFriday2200;
-    monitor.GetLogWriter().SetClock([&now] { return now; });
+    monitor.SetWallClock(testing_support::ClockAt(now));
     MonitorSettings s = monitor.GetMonitorSettings();
     s.LogMode = 1;
     s.LogFormat = format;
     s.LogFileSize = 1024;
     monitor.SetMonitorSettings(s);
-    monitor.GetLogWriter().SetLogProfile(dir / "Web.vtrl", false);
+    monitor.SetLogProfile(dir / "Web.vtrl", false);
     const std::vector<std::vector<double>> samples = {{10, 30}, {55.556, -1}, {-1, 130}, {12.344, 5}};
     for (int run = 0; run < 2; ++run) {
-        monitor.GetLogWriter().BeginRun(2);
-        monitor.GetLogWriter().StartRunSection();
+        monitor.BeginRun();
         for (const auto& sample : samples) {
             now += 2;
-            monitor.GetLogWriter().WriteLogRow(sample);
+            testing_support::CompleteSampleOf(monitor, sample);
         }
     }
-    LogFile log = ReadOk(monitor.GetLogWriter().GetLogPath());
+    LogFile log = ReadOk(monitor.GetLogPath());
     EXPECT_TRUE(log.messages.empty()) << log.messages.front();
     ASSERT_EQ(log.runs.size(), 2u);
     for (const LogRun& run : log.runs) {

@@ -26,6 +26,8 @@
 namespace vantrel {
 namespace {
 
+using testing_support::ClockAt;
+using testing_support::CompleteSampleOf;
 using testing_support::Exists;
 using testing_support::kFriday2200;
 using testing_support::ReadFile;
@@ -60,14 +62,7 @@ public:
     void EndRun() { m_.EndRun(); }
     void WriteLogRow(const std::vector<double>& raw) {
         if (!m_.IsRunning()) m_.BeginRun();
-        for (std::size_t i = 0; i < raw.size(); ++i) {
-            if (raw[i] == -1.0) {
-                m_.MarkFailed(static_cast<int>(i));
-            } else {
-                m_.StoreSample(static_cast<int>(i), raw[i]);
-            }
-        }
-        m_.CompleteSample();
+        CompleteSampleOf(m_, raw);
     }
     bool CleanLog() { return m_.CleanLog(); }
     void CloseLog() { m_.CloseLog(); }
@@ -77,10 +72,6 @@ private:
     Monitor& m_;
 };
 
-Monitor::WallClock FixedClock(const std::time_t& now) {
-    return [&now] { return std::chrono::system_clock::from_time_t(now); };
-}
-
 // A monitor with a fixed clock and three axes: a plain one, an inverse one with a comma in its
 // label, and a scaled one whose label needs escaping in HTML.
 class LogTest : public ::testing::Test {
@@ -89,7 +80,7 @@ protected:
         monitor_.AddCounterAxis("CPU", false, 0, 100, 80, 1, "\\Processor(_Total)\\% Processor Time");
         monitor_.AddCounterAxis("Free, %", true, 0, 100, 90, 1, "\\LogicalDisk(/)\\% Free Space");
         monitor_.AddCounterAxis("Net <KB>", false, 0, 1000, 500, 1024, "\\Network Interface(eth0)\\Bytes Total/sec");
-        monitor_.SetWallClock(FixedClock(now_));
+        monitor_.SetWallClock(ClockAt(now_));
         Configure(1, 0, 16);
     }
 
@@ -232,7 +223,7 @@ TEST_P(LogModes, RowsAndArrows) {
     s.LogMode = c.mode;
     s.LogFormat = 0;
     m.SetMonitorSettings(s);
-    m.SetWallClock(FixedClock(kFriday2200));
+    m.SetWallClock(ClockAt(kFriday2200));
     LogDriver log(m);
     log.SetLogProfile(dir / "p.vtrl", false);
     log.BeginRun();
@@ -274,7 +265,7 @@ TEST(LogValues, InverseAxisFoldsAndZeroMultiplierIsFailed) {
     s.LogMode = 1;
     s.LogFormat = 1;
     m.SetMonitorSettings(s);
-    m.SetWallClock(FixedClock(kFriday2200));
+    m.SetWallClock(ClockAt(kFriday2200));
     LogDriver log(m);
     log.SetLogProfile(dir / "p.vtrl", false);
     log.BeginRun();

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cmath>
 #include <ctime>
 #include <string>
@@ -80,7 +82,7 @@ TEST_P(ReplayRoundTrip, ShowsWhatTheLiveMonitorShowed) {
         monitor.SetMonitorSettings(s);
         ASSERT_TRUE(monitor.Save(profile));
         std::time_t now = kFriday2200;
-        monitor.GetLogWriter().SetClock([&now] { return now; });
+        monitor.SetWallClock([&now] { return std::chrono::system_clock::from_time_t(now); });
         monitor.SetLogProfile(profile, false);
         // Per sample: CPU, the raw free share (its axis shows 100 minus it), bytes; -1 fails it.
         const std::vector<std::vector<double>> samples = {
