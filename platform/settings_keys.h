@@ -21,5 +21,8 @@ inline constexpr const char* kServiceTokenFileValue = "TokenFile";
 inline constexpr const char* kServiceCertificateValue = "CertificateFile";
 inline constexpr const char* kServiceKeyFileValue = "KeyFile";
 inline constexpr const char* kServiceCostlyObjectsValue = "ServeCostlyObjects";
+// The token file a reader of other machines sends: under kSettingsKey for a user's programs, under
+// kServiceKey for the service.
+inline constexpr const char* kRemoteTokenFileValue = "RemoteTokenFile";
 
 }  // namespace vantrel::platform

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "engine/monitor.h"
+#include "engine/perfdata/counter_source.h"
 #include "platform/atomic_file.h"
 #include "platform/c_format.h"
 #include "platform/control_signals.h"
@@ -18,6 +19,7 @@
 #include "platform/settings_store.h"
 #include "platform/system_log.h"
 #include "service/command_line.h"
+#include "service/endpoint/configured_endpoint.h"
 
 namespace vantrel::service {
 
@@ -247,6 +249,7 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
     auto monitor = std::make_unique<Monitor>(false);
     StopEvent stopEvent;
     bool collecting = false;
+    std::unique_ptr<ConfiguredEndpoint> endpoint;
     loadedProfile_.clear();
 
     [&] {
@@ -293,6 +296,19 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         }
         if (!ReportPending()) return;
 
+        // The network endpoint when one is configured; monitoring goes on without it when it
+        // cannot start.
+        ConfiguredEndpoint::Outcome outcome = ConfiguredEndpoint::Outcome::kOff;
+        std::string message;
+        endpoint = ConfiguredEndpoint::Start(perf::DefaultCounterSource(), &outcome, &message);
+        if (outcome == ConfiguredEndpoint::Outcome::kServing) {
+            std::fprintf(out_, "%s\n", message.c_str());
+            std::fflush(out_);
+        } else if (outcome == ConfiguredEndpoint::Outcome::kFailed) {
+            if (console_) std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+            else platform::WriteSystemLogError(kServiceName, message);
+        }
+
         // A service that cannot sample must not tell the manager it is running.
         if (!monitor->StartCollector(nullptr, false)) {
             ReportRunError("failed to start the counter collecting thread", EAGAIN);
@@ -306,6 +322,7 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
 
     // Every way out of the steps above ends here: collector stopped, event gone, monitor destroyed.
     if (collecting) monitor->StopCollector();
+    endpoint.reset();
     {
         std::lock_guard<std::mutex> lock(eventMutex_);
         stopEvent_ = nullptr;

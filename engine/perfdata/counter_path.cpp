@@ -123,7 +123,9 @@ bool SameName(std::string_view a, std::string_view b) {
 
 bool IsLocalMachine(std::string_view machine) {
     while (machine.starts_with('\\')) machine.remove_prefix(1);
-    if (machine.empty() || SameName(machine, "localhost") || machine == "127.0.0.1") return true;
+    if (machine.empty() || SameName(machine, "localhost") || machine == "127.0.0.1" || machine == "::1" ||
+        machine == "[::1]")
+        return true;
     char host[HOST_NAME_MAX + 1] = {};
     if (gethostname(host, sizeof host - 1) != 0) return false;
     const std::string_view name(host);

@@ -33,7 +33,8 @@ bool IsValidUtf8(std::string_view text);
 bool SameName(std::string_view a, std::string_view b);
 
 // Whether a machine name (with or without its leading "\\") means this host: its host name (in full
-// or its first label), "localhost" or "127.0.0.1". An empty name means this host too.
+// or its first label), "localhost", "127.0.0.1" or "::1". An empty name means this host too; a name
+// with a port ("localhost:9740") is an endpoint, read over the network even when it is this host.
 bool IsLocalMachine(std::string_view machine);
 
 }  // namespace vantrel::perf

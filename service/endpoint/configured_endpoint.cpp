@@ -1,0 +1,122 @@
+#include "service/endpoint/configured_endpoint.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+#include "platform/settings_keys.h"
+#include "platform/settings_store.h"
+
+namespace vantrel::service {
+
+namespace {
+
+std::string Setting(const char* name) {
+    platform::SettingsKey key;
+    std::string value;
+    if (platform::SettingsKey::Open(platform::Root::Users, platform::kServiceKey, &key) != platform::kStoreOk)
+        return {};
+    if (key.QueryValue(name, &value) != platform::kStoreOk) return {};
+    return value;
+}
+
+}  // namespace
+
+bool ParseListenValue(std::string_view value, perf::HostAddress* address) {
+    unsigned port = 0;
+    const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), port);
+    if (error == std::errc() && end == value.data() + value.size()) {
+        if (port > 65535) return false;
+        address->host = "127.0.0.1";
+        address->port = static_cast<std::uint16_t>(port);
+        address->hasPort = true;
+        return true;
+    }
+    return perf::ParseHostAddress(value, address);
+}
+
+bool ReadSecretFile(const std::string& path, std::string* secret, std::string* reason) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        *reason = path + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    std::string text;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!ok) *reason = path + " is not a regular file";
+    if (ok && ((st.st_uid != 0 && st.st_uid != ::geteuid()) || (st.st_mode & 077) != 0)) {
+        *reason = path + " may be read by others: it must belong to root and have mode 0600 or 0400";
+        ok = false;
+    }
+    if (ok) {
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            *reason = path + ": " + std::strerror(errno);
+            ok = false;
+        } else {
+            text.assign(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (!ok) return false;
+    text = text.substr(0, text.find('\n'));
+    while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    if (text.empty()) {
+        *reason = path + " holds no token";
+        return false;
+    }
+    *secret = std::move(text);
+    return true;
+}
+
+ConfiguredEndpoint::ConfiguredEndpoint(perf::CounterSource& source, EndpointOptions options)
+    : endpoint_(source, std::move(options)) {}
+
+ConfiguredEndpoint::~ConfiguredEndpoint() { server_.Stop(); }
+
+std::unique_ptr<ConfiguredEndpoint> ConfiguredEndpoint::Start(perf::CounterSource& source, Outcome* outcome,
+                                                              std::string* message) {
+    *outcome = Outcome::kOff;
+    const std::string listen = Setting(platform::kServiceListenValue);
+    if (listen.empty()) return nullptr;
+    *outcome = Outcome::kFailed;
+    perf::HostAddress address;
+    if (!ParseListenValue(listen, &address)) {
+        *message = "the endpoint is not started: Listen=" + listen + " is not ADDRESS:PORT";
+        return nullptr;
+    }
+    EndpointOptions options;
+    if (const std::string tokenFile = Setting(platform::kServiceTokenFileValue); !tokenFile.empty()) {
+        std::string reason;
+        if (!ReadSecretFile(tokenFile, &options.token, &reason)) {
+            *message = "the endpoint is not started: the token file " + reason;
+            return nullptr;
+        }
+    }
+    // Asked-for encryption that cannot be given must not turn into plain text on the wire.
+    if (!Setting(platform::kServiceCertificateValue).empty() || !Setting(platform::kServiceKeyFileValue).empty()) {
+        *message = "the endpoint is not started: TLS (CertificateFile, KeyFile) is not supported by this build";
+        return nullptr;
+    }
+    options.costlyObjects = Setting(platform::kServiceCostlyObjectsValue) == "1";
+    std::unique_ptr<ConfiguredEndpoint> running(new ConfiguredEndpoint(source, std::move(options)));
+    std::string error;
+    Endpoint* endpoint = &running->endpoint_;
+    if (!running->server_.Start(
+            address, [endpoint](const ServerRequest& request) { return endpoint->Handle(request); }, ServerLimits{},
+            &error)) {
+        *message = "the endpoint is not started: " + error;
+        return nullptr;
+    }
+    *outcome = Outcome::kServing;
+    *message = "Serving counters at http://" + running->server_.BoundAddress() + "/metrics";
+    return running;
+}
+
+}  // namespace vantrel::service

@@ -1,0 +1,39 @@
+#pragma once
+// The endpoint as the system settings configure it (platform/settings_keys.h: Listen, TokenFile,
+// CertificateFile, KeyFile, ServeCostlyObjects under the service key), serving while it exists.
+#include <memory>
+#include <string>
+
+#include "engine/perfdata/counter_source.h"
+#include "service/endpoint/endpoint.h"
+#include "service/endpoint/http_server.h"
+
+namespace vantrel::service {
+
+class ConfiguredEndpoint {
+public:
+    enum class Outcome { kOff, kServing, kFailed };
+
+    // Reads the settings and, when Listen is set, starts serving. The message says where it
+    // listens or why it does not.
+    static std::unique_ptr<ConfiguredEndpoint> Start(perf::CounterSource& source, Outcome* outcome,
+                                                     std::string* message);
+    ~ConfiguredEndpoint();
+
+    Endpoint& Sink() { return endpoint_; }
+    std::string Address() const { return server_.BoundAddress(); }
+
+private:
+    ConfiguredEndpoint(perf::CounterSource& source, EndpointOptions options);
+    Endpoint endpoint_;
+    HttpServer server_;
+};
+
+// "ADDRESS:PORT", "ADDRESS" (the default port) or "PORT" (on the loopback address).
+bool ParseListenValue(std::string_view value, perf::HostAddress* address);
+
+// The first line of a file that only its owner, root or this process's user, can read or change;
+// false with the reason otherwise.
+bool ReadSecretFile(const std::string& path, std::string* secret, std::string* reason);
+
+}  // namespace vantrel::service
