@@ -118,7 +118,11 @@ INSTANTIATE_TEST_SUITE_P(Machines, MachineTable,
                                            MachineRow{"HostName", HostName(), true},
                                            MachineRow{"HostNameWithSlashes", "\\\\" + HostName(), true},
                                            MachineRow{"OtherMachine", "elsewhere.invalid", false},
-                                           MachineRow{"OtherAddress", "10.1.2.3", false}),
+                                           MachineRow{"OtherAddress", "10.1.2.3", false},
+                                           MachineRow{"Ipv6Loopback", "::1", true},
+                                           MachineRow{"Ipv6LoopbackInBrackets", "[::1]", true},
+                                           MachineRow{"LocalhostWithPort", "localhost:9740", false},
+                                           MachineRow{"OtherLoopbackAddress", "127.0.0.2", false}),
                          [](const ::testing::TestParamInfo<MachineRow>& row) {
                              return std::string(row.param.name);
                          });
