@@ -1,6 +1,9 @@
 // kestovar as a whole: the real program, the real counter source, signals from outside, a test-bound
 // socket in place of the service manager and of the system log, and a recording systemctl stub.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -8,6 +11,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <regex>
@@ -25,6 +30,7 @@ namespace {
 
 using vantrel::test_support::DatagramListener;
 using vantrel::test_support::Exists;
+using vantrel::test_support::MakeParent;
 using vantrel::test_support::ReadFile;
 using vantrel::test_support::TempFolder;
 using vantrel::test_support::WriteFile;
@@ -307,6 +313,141 @@ TEST_F(KestovarTest, InstallsAndRemovesItsUnit) {
     EXPECT_EQ(remove.Stdout(), "Service Vantrel removed.\n");
     EXPECT_FALSE(Exists(units + "/Vantrel.service"));
     EXPECT_EQ(ReadFile(temp_ / "calls"), "daemon-reload\nis-active Vantrel.service\ndaemon-reload\n");
+}
+
+
+// One "machine": a kestovar of its own, with its own settings, serving on one loopback address.
+class RemoteMachine {
+public:
+    RemoteMachine(const TempFolder& temp, const std::string& name, const std::string& address)
+        : folder_(temp / name), log_(folder_ + "/Logs/" + name + "-log.csv") {
+        MakeParent(folder_ + "/system.ini");
+        WriteFile(folder_ + "/system.ini",
+                  "[.DEFAULT\\Software\\Haldorn\\Vantrel\\Service]\nListen=" + address + ":0\n");
+        WriteFile(folder_ + "/" + name + ".vtrl", kProfile);
+        run_ = std::make_unique<Kestovar>(temp, std::vector<std::string>{"-run", folder_ + "/" + name + ".vtrl"},
+                                          Environment());
+        static const std::regex serving("Serving counters at http://([0-9.]+:[0-9]+)/metrics");
+        std::smatch match;
+        Eventually(
+            [&] {
+            const std::string out = run_->Stdout();
+                return std::regex_search(out, match, serving) && (machine_ = match[1], true);
+            },
+            std::chrono::seconds(10));
+    }
+    ~RemoteMachine() {
+        run_->Signal(SIGINT);
+        run_->Wait();
+    }
+    std::vector<std::string> Environment() const {
+        return {"HOME=" + folder_, "XDG_STATE_HOME=" + folder_ + "/state", "XDG_CONFIG_HOME=" + folder_ + "/config",
+                "VANTREL_USER_REGISTRY=" + folder_ + "/user.ini", "VANTREL_SYSTEM_REGISTRY=" + folder_ + "/system.ini",
+                "VANTREL_SYSLOG_SOCKET=" + folder_ + "/syslog"};
+    }
+    const std::string& Machine() const { return machine_; }  // "127.0.0.2:PORT"
+    std::string Log() const { return ReadFile(log_); }
+    Kestovar& Run() { return *run_; }
+
+private:
+    std::string folder_;
+    std::string log_;
+    std::string machine_;
+    std::unique_ptr<Kestovar> run_;
+};
+
+// The columns of the rows of a CSV log, without date and time.
+std::vector<std::vector<std::string>> CsvValues(const std::string& log) {
+    static const std::regex row(R"(^\d\d/\d\d,\d\d:\d\d:\d\d,(.*)$)");
+    std::vector<std::vector<std::string>> rows;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        const std::size_t end = log.find('\n', start);
+        const std::string line = log.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        std::smatch match;
+        if (std::regex_match(line, match, row)) {
+            std::vector<std::string> cells;
+            std::string rest = match[1];
+            for (std::size_t at; (at = rest.find(',')) != std::string::npos; rest.erase(0, at + 1))
+                cells.push_back(rest.substr(0, at));
+            cells.push_back(rest);
+            rows.push_back(cells);
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return rows;
+}
+
+TEST_F(KestovarTest, LogsCountersOfOtherMachinesAndStopsInTimeWhenOneIsDead) {
+    RemoteMachine a(temp_, "alpha", "127.0.0.2");
+    RemoteMachine b(temp_, "beta", "127.0.0.3");
+    ASSERT_FALSE(a.Machine().empty()) << a.Run().Stdout() << a.Run().Stderr();
+    ASSERT_FALSE(b.Machine().empty()) << b.Run().Stdout() << b.Run().Stderr();
+    // A server that accepts connections and never answers.
+    const int silent = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    ::inet_pton(AF_INET, "127.0.0.5", &sa.sin_addr);
+    ASSERT_EQ(::bind(silent, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(silent, 8), 0);
+    socklen_t length = sizeof sa;
+    ::getsockname(silent, reinterpret_cast<sockaddr*>(&sa), &length);
+    const std::string silentMachine = "127.0.0.5:" + std::to_string(ntohs(sa.sin_port));
+
+    auto axis = [](const std::string& name, const std::string& counter) {
+        return "BeginAxis\nName=" + name + "\nMinValue=0.000000\nMaxValue=2000.000000\nCriticalValue=1500.000000\n" +
+               "Counter=" + counter + "\nEndAxis\n\n";
+    };
+    const std::string profile = temp_ / "fleet.vtrl";
+    WriteFile(profile, "Interval=1\nLogMode=1\nLogFormat=1\n\n" +
+                           axis("Alpha", "\\\\" + a.Machine() + "\\Objects\\Processes") +
+                           axis("Beta", "\\\\" + b.Machine() + "\\Objects\\Processes") +
+                           axis("Nobody", "\\\\127.0.0.4:1\\Objects\\Processes") +
+                           axis("Silent", "\\\\" + silentMachine + "\\Objects\\Processes"));
+    const std::string log = temp_ / "Logs/fleet-log.csv";
+    Kestovar run(temp_, {"-run", profile}, Environment());
+    ASSERT_TRUE(Eventually([&] { return CountCsvRows(ReadFile(log)) >= 4; })) << run.Stderr();
+    const auto stopping = std::chrono::steady_clock::now();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::seconds(5));
+    ::close(silent);
+
+    const auto rows = CsvValues(ReadFile(log));
+    const auto alphaRows = CsvValues(a.Log());
+    ASSERT_FALSE(alphaRows.empty());
+    int seen = 0;
+    for (const auto& cells : rows) {
+        ASSERT_EQ(cells.size(), 4u);
+        EXPECT_EQ(cells[2], "N/A");
+        EXPECT_EQ(cells[3], "N/A");
+        if (cells[0] == "N/A") continue;
+        ++seen;
+        EXPECT_NE(cells[1], "N/A");
+        // The same processes the other machine logs itself (both count this host's), within what
+        // starts and ends in one interval.
+        const double value = std::atof(cells[0].c_str());
+        double nearest = 1e9;
+        for (const auto& theirs : alphaRows) {
+            if (theirs.size() > 1 && theirs[1] != "N/A")
+                nearest = std::min(nearest, std::abs(std::atof(theirs[1].c_str()) - value));
+        }
+        EXPECT_LE(nearest, 25) << value;
+    }
+    EXPECT_GE(seen, 2);
+}
+
+TEST_F(KestovarTest, AnEndpointThatCannotBindIsReportedAndMonitoringGoesOn) {
+    WriteFile(temp_ / "system.ini", "[.DEFAULT\\Software\\Haldorn\\Vantrel\\Service]\nListen=192.0.2.1:80\n");
+    Kestovar run(temp_, {"-run"}, Environment());
+    ASSERT_TRUE(Eventually([&] { return ReadFile(DefaultLog()).find("</tr>") != std::string::npos; }))
+        << run.Stderr();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_NE(run.Stderr().find("kestovar: the endpoint is not started: cannot listen on 192.0.2.1:80"),
+              std::string::npos)
+        << run.Stderr();
 }
 
 }  // namespace
