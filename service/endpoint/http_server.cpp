@@ -1,5 +1,7 @@
 #include "service/endpoint/http_server.h"
 
+#include "engine/perfdata/counter_path.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -69,15 +71,6 @@ bool PercentDecode(std::string_view text, bool plusIsSpace, std::string* out) {
     return true;
 }
 
-bool SameAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int ParseHttpRequest(std::string_view head, ServerRequest* request) {
@@ -138,9 +131,9 @@ int ParseHttpRequest(std::string_view head, ServerRequest* request) {
             if ((c < 0x20 && c != '\t') || c == 0x7F) return 400;
         }
         // A GET carries no body here; one announced cannot be told from the next request.
-        if (SameAscii(name, "Transfer-Encoding")) return 400;
-        if (SameAscii(name, "Content-Length") && value != "0") return 400;
-        if (SameAscii(name, "Authorization")) result.authorization.assign(value);
+        if (perf::SameName(name, "Transfer-Encoding")) return 400;
+        if (perf::SameName(name, "Content-Length") && value != "0") return 400;
+        if (perf::SameName(name, "Authorization")) result.authorization.assign(value);
     }
     *request = std::move(result);
     return 0;

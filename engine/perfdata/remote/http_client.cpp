@@ -1,5 +1,7 @@
 #include "engine/perfdata/remote/http_client.h"
 
+#include "engine/perfdata/counter_path.h"
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
@@ -18,15 +20,6 @@
 namespace vantrel::perf {
 
 namespace {
-
-bool SameAscii(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 std::string_view Trim(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -138,15 +131,15 @@ ParseState ParseHttpResponse(std::string_view bytes, bool atEnd, std::size_t max
         if (colon == std::string_view::npos || colon == 0) return ParseState::kBad;
         const std::string_view name = line.substr(0, colon);
         const std::string_view value = Trim(line.substr(colon + 1));
-        if (SameAscii(name, "Content-Length")) {
+        if (SameName(name, "Content-Length")) {
             std::size_t n = 0;
             const auto [e, err] = std::from_chars(value.data(), value.data() + value.size(), n);
             if (err != std::errc() || e != value.data() + value.size() || value.empty()) return ParseState::kBad;
             if (hasLength && n != length) return ParseState::kBad;
             hasLength = true, length = n;
-        } else if (SameAscii(name, "Content-Type")) {
+        } else if (SameName(name, "Content-Type")) {
             result.contentType.assign(value);
-        } else if (SameAscii(name, "Transfer-Encoding")) {
+        } else if (SameName(name, "Transfer-Encoding")) {
             return ParseState::kBad;  // our endpoint never chunks
         }
     }
