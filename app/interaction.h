@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "diagram/display_types.h"
+#include "model/display_types.h"
 
 class QUrl;
 class QWidget;

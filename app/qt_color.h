@@ -3,7 +3,7 @@
 // ToQColor of the QPainter surface.
 #include <QColor>
 
-#include "diagram/display_types.h"
+#include "model/display_types.h"
 #include "diagram/qt/qpainter_surface.h"
 
 namespace vantrel::app {

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/windrose.h"
-#include "engine/windrose_data.h"
+#include "model/windrose.h"
+#include "model/windrose_data.h"
 #include "platform/c_format.h"
 
 namespace vantrel {

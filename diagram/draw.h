@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "diagram/display_types.h"
+#include "model/display_types.h"
 #include "diagram/surface.h"
 
 namespace vantrel {

@@ -4,7 +4,7 @@
 // circle outlines. Implemented over QPainter in diagram/qt/ and by a recording surface in the tests.
 #include <string>
 
-#include "diagram/display_types.h"
+#include "model/display_types.h"
 
 namespace vantrel {
 

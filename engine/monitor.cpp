@@ -9,7 +9,7 @@
 #include "engine/collector.h"
 #include "engine/perfdata/counter_source.h"
 #include "engine/standard_counter_set.h"
-#include "engine/windrose_data.h"
+#include "model/windrose_data.h"
 #include "profile/log_writer.h"
 
 namespace vantrel {

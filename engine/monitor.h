@@ -16,7 +16,7 @@
 #include "engine/host.h"
 #include "engine/log_sink.h"
 #include "engine/sample_record.h"
-#include "engine/windrose.h"
+#include "model/windrose.h"
 
 namespace vantrel {
 

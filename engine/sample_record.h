@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/windrose.h"
+#include "model/windrose.h"
 
 namespace vantrel {
 

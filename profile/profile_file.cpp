@@ -13,11 +13,11 @@
 #include <string_view>
 
 #include "engine/monitor.h"
-#include "engine/windrose.h"
-#include "engine/windrose_data.h"
+#include "model/windrose.h"
+#include "model/windrose_data.h"
 #include "platform/atomic_file.h"
 #include "platform/c_format.h"
-#include "profile/profile_writer.h"
+#include "model/profile_writer.h"
 
 namespace vantrel {
 

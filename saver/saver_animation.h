@@ -4,7 +4,7 @@
 // only by the saver window's thread, so that the layout and the move sequence are tested without one.
 #include <cstdint>
 
-#include "diagram/display_types.h"
+#include "model/display_types.h"
 #include "saver/saver_random.h"
 
 namespace vantrel::saver {

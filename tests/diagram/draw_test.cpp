@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "diagram/draw.h"
-#include "engine/windrose.h"
-#include "engine/windrose_data.h"
+#include "model/windrose.h"
+#include "model/windrose_data.h"
 #include "tests/diagram/recording_surface.h"
 #include "tests/support/row_name.h"
 

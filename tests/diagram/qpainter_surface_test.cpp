@@ -13,7 +13,7 @@
 #include "diagram/draw.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "engine/monitor.h"
-#include "engine/windrose_data.h"
+#include "model/windrose_data.h"
 #include "tests/support/environment.h"
 #include "tools/profile_renderer.h"
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/perfdata/counter_source.h"
-#include "engine/windrose_data.h"
+#include "model/windrose_data.h"
 #include "tests/engine/engine_fakes.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_folder.h"

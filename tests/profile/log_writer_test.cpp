@@ -17,7 +17,7 @@
 
 #include "engine/messages.h"
 #include "engine/monitor.h"
-#include "engine/windrose_data.h"
+#include "model/windrose_data.h"
 #include "platform/atomic_file.h"
 #include "tests/profile/profile_test_support.h"
 #include "tests/support/comma_locale.h"

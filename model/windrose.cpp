@@ -1,10 +1,10 @@
-#include "engine/windrose.h"
+#include "model/windrose.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <new>
 
-#include "engine/windrose_data.h"
+#include "model/windrose_data.h"
 
 namespace vantrel {
 

@@ -1,4 +1,4 @@
-#include "engine/windrose.h"
+#include "model/windrose.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "diagram/display_types.h"
+#include "model/display_types.h"
 
 namespace vantrel {
 
