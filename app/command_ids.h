@@ -42,6 +42,8 @@ enum CommandId : int {
     kIdBoldCrit = 32816,
     kIdShowNumbers = 32818,
     kIdSystem = 32823,
+    kIdOpenLog = 32830,
+    kIdBackToLive = 32831,
 };
 
 inline constexpr int kRecentFileCount = 4;

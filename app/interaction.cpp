@@ -43,6 +43,10 @@ QString QtInteraction::ChooseOpenPath(QWidget* parent, const QString& folder) {
     return QFileDialog::getOpenFileName(parent, QObject::tr("Open"), folder, QString::fromLatin1(kProfileFilter));
 }
 
+QString QtInteraction::ChooseLogPath(QWidget* parent, const QString& folder) {
+    return QFileDialog::getOpenFileName(parent, QObject::tr("Open Log"), folder, QString::fromLatin1(kLogFilter));
+}
+
 QString QtInteraction::ChooseSavePath(QWidget* parent, const QString& proposed) {
     QFileDialog dialog(parent, QObject::tr("Save As"), proposed, QString::fromLatin1(kProfileFilter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);

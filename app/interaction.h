@@ -27,6 +27,8 @@ public:
     // The open and save-as pickers for profiles; an empty result is a cancel.
     virtual QString ChooseOpenPath(QWidget* parent, const QString& folder) = 0;
     virtual QString ChooseSavePath(QWidget* parent, const QString& proposed) = 0;
+    // The open picker for a recorded log (HTML or CSV); empty is a cancel.
+    virtual QString ChooseLogPath(QWidget* parent, const QString& folder) = 0;
     // The colour picker with initial preselected; customColors may be empty (the picker's own).
     virtual std::optional<Color> ChooseColor(QWidget* parent, Color initial,
                                              const std::vector<Color>& customColors) = 0;
@@ -51,6 +53,7 @@ public:
     Answer AskYesNoCancel(const QString& text) override;
     QString ChooseOpenPath(QWidget* parent, const QString& folder) override;
     QString ChooseSavePath(QWidget* parent, const QString& proposed) override;
+    QString ChooseLogPath(QWidget* parent, const QString& folder) override;
     std::optional<Color> ChooseColor(QWidget* parent, Color initial, const std::vector<Color>& customColors) override;
     bool OpenUrl(const QUrl& url) override;
 };
@@ -63,6 +66,8 @@ public:
 };
 
 inline constexpr const char* kProfileFilter = "Vantrel Profiles (*.vtrl)";
+inline constexpr const char* kLogFilter = "Vantrel Logs (*-log.html *-log.csv *-log-bkup.html *-log-bkup.csv);;"
+                                          "HTML and CSV files (*.html *.htm *.csv)";
 inline constexpr const char* kProfileExtension = ".vtrl";
 inline constexpr const char* kAppName = "Vantrel";
 

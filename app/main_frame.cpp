@@ -6,14 +6,17 @@
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QToolBar>
 #include <QWindow>
 
 #include "app/command_ids.h"
 #include "app/menus.h"
+#include "app/time_bar.h"
 #include "app/vantrel_app.h"
 #include "app/vantrel_doc.h"
 #include "app/vantrel_view.h"
@@ -38,9 +41,32 @@ CMainFrame::CMainFrame(CVantrelApp& app, CVantrelDoc& doc)
     menuBar()->hide();
     setMouseTracking(true);
     UpdateRecentMenu();
+    CreateTimeBar();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() { view_->ShowMonitor(nullptr); }
+
+// The replay's time bar sits under the diagram, hidden while the window is live.
+void CMainFrame::CreateTimeBar() {
+    timeBar_ = new CTimeBar(replay_, this);
+    timeBarHolder_ = new QToolBar(this);
+    timeBarHolder_->setObjectName(QStringLiteral("replayTimeBarHolder"));
+    timeBarHolder_->setMovable(false);
+    timeBarHolder_->setFloatable(false);
+    timeBarHolder_->setContextMenuPolicy(Qt::PreventContextMenu);
+    timeBarHolder_->toggleViewAction()->setVisible(false);
+    timeBarHolder_->addWidget(timeBar_);
+    addToolBar(Qt::BottomToolBarArea, timeBarHolder_);
+    timeBarHolder_->hide();
+    connect(&replay_, &CReplaySession::Loaded, this, &CMainFrame::OnReplayLoaded);
+    connect(&replay_, &CReplaySession::LoadFailed, this, &CMainFrame::OnReplayFailed);
+    connect(&replay_, &CReplaySession::RowChanged, this, [this] {
+        view_->update();
+        UpdateTitle();
+    });
+    connect(timeBar_, &CTimeBar::BackToLive, this, &CMainFrame::EndReplay);
+    connect(timeBar_, &CTimeBar::OlderPartRequested, this, [this] { OpenLog(replay_.Path(), true); });
+}
 
 bool CMainFrame::HasMenuBar() const { return !menuBar()->isHidden(); }
 bool CMainFrame::HasCaption() const { return !windowFlags().testFlag(Qt::FramelessWindowHint); }
@@ -65,8 +91,12 @@ void CMainFrame::SetOnTop(bool on) { SetWindowFlagLive(Qt::WindowStaysOnTopHint,
 void CMainFrame::ActivateFrame() { ApplyFrameSettings(HasMenuBar() ? menuBar() : nullptr, true); }
 
 void CMainFrame::ApplyFrameSettings(QWidget* menu, bool applyCaption) {
-    Monitor& monitor = doc_.GetMonitor();
-    const MonitorSettings s = monitor.GetMonitorSettings();
+    Monitor& monitor = ShownMonitor();
+    const MonitorSettings live = doc_.GetMonitor().GetMonitorSettings();
+    // Caption and top band belong to the window, the rest to what it shows.
+    MonitorSettings s = monitor.GetMonitorSettings();
+    s.Caption = live.Caption;
+    s.AlwaysOntop = live.AlwaysOntop;
     SetOnTop(s.AlwaysOntop != 0);
     if (applyCaption) {
         if (!s.Caption) {
@@ -93,10 +123,18 @@ void CMainFrame::ApplyFrameSettings(QWidget* menu, bool applyCaption) {
     SetMenuCheck(menu, kIdBoldMax, s.BoldMax != 0);
     SetMenuCheck(menu, kIdBoldCrit, s.BoldCrit != 0);
     SetMenuCheck(menu, kIdCaption, s.Caption != 0);
+    UpdateReplayCommands(menu);
 }
 
+void CMainFrame::UpdateReplayCommands(QWidget* menu) {
+    if (QAction* live = FindMenuAction(menu, kIdBackToLive)) live->setEnabled(replaying_);
+}
+
+Monitor& CMainFrame::ShownMonitor() { return replaying_ ? replay_.Display() : doc_.GetMonitor(); }
+
 int CMainFrame::ToggleFrameSetting(int id) {
-    Monitor& monitor = doc_.GetMonitor();
+    // A replay's lines change only in the replay; the live profile stays as it is.
+    Monitor& monitor = id == kIdCaption || id == kIdAlwaysOnTop ? doc_.GetMonitor() : ShownMonitor();
     MonitorSettings s = monitor.GetMonitorSettings();
     int* flag = nullptr;
     switch (id) {
@@ -120,7 +158,7 @@ int CMainFrame::ToggleFrameSetting(int id) {
 }
 
 void CMainFrame::ToggleDisplayLabel(int id) {
-    Monitor& monitor = doc_.GetMonitor();
+    Monitor& monitor = ShownMonitor();
     // These switches are display settings whose setters raise the modified flag; here they must not.
     const bool modified = monitor.IsModified();
     int value = 0;
@@ -140,7 +178,31 @@ void CMainFrame::ToggleDisplayLabel(int id) {
 }
 
 void CMainFrame::OnCommand(int id) {
+    // Commands that work on the live profile first end a replay, so they never act on a profile the
+    // window does not show.
     switch (id) {
+        case kIdOpenLog:
+        case kIdBackToLive:
+        case kIdAppAbout:
+        case kIdAppExit:
+        case kIdHelpContents:
+        case kIdCaption:
+        case kIdAlwaysOnTop:
+        case kIdShowNames:
+        case kIdShowValues:
+        case kIdShowNumbers:
+        case kIdShowCurrent:
+        case kIdShowAverage:
+        case kIdShowMax:
+        case kIdBoldCur:
+        case kIdBoldAvg:
+        case kIdBoldMax:
+        case kIdBoldCrit: break;
+        default: EndReplay();
+    }
+    switch (id) {
+        case kIdOpenLog: OnOpenLog(); return;
+        case kIdBackToLive: EndReplay(); return;
         case kIdShowCurrent:
         case kIdShowAverage:
         case kIdShowMax:
@@ -186,7 +248,77 @@ std::unique_ptr<QMenu> CMainFrame::CreateContextMenu() {
     return menu;
 }
 
+void CMainFrame::OnOpenLog() {
+    // The live profile's logs are the likely choice.
+    const QFileInfo profile(doc_.GetPathName());
+    QString folder = profile.absolutePath() + QStringLiteral("/Logs");
+    if (doc_.GetPathName().isEmpty() || !QFileInfo(folder).isDir()) folder = profile.absolutePath();
+    const QString path = app_.GetInteraction().ChooseLogPath(this, folder);
+    if (!path.isEmpty()) OpenLog(path);
+}
+
+void CMainFrame::OpenLog(const QString& path, bool withBackup) {
+    timeBar_->ShowLoading(true);
+    timeBarHolder_->show();
+    replay_.Open(path, withBackup);
+}
+
+void CMainFrame::OnReplayLoaded() {
+    if (!replaying_) {
+        if (!doc_.StopMonitoring()) {
+            replay_.Close();
+            timeBarHolder_->hide();
+            return;
+        }
+        replaying_ = true;
+    }
+    view_->ShowMonitor(&replay_.Display());
+    timeBar_->ShowLoading(false);
+    timeBar_->Refresh();
+    timeBarHolder_->show();
+    timeBar_->setFocus();
+    UpdateTitle();
+    if (HasMenuBar()) ApplyFrameSettings(menuBar(), false);
+    const std::vector<std::string>& messages = replay_.Messages();
+    if (!messages.empty()) {
+        QString text = QStringLiteral("Some lines of the log could not be read and are left out:");
+        constexpr std::size_t kShown = 5;
+        for (std::size_t i = 0; i < messages.size() && i < kShown; ++i) {
+            text += QLatin1Char('\n') + QString::fromStdString(messages[i]);
+        }
+        if (messages.size() > kShown) text += QStringLiteral("\n(and %1 more)").arg(messages.size() - kShown);
+        app_.GetInteraction().ShowMessage(text);
+    }
+}
+
+void CMainFrame::OnReplayFailed(const QString& message) {
+    timeBar_->ShowLoading(false);
+    if (!replaying_) timeBarHolder_->hide();
+    if (!message.isEmpty()) app_.GetInteraction().ShowMessage(message);
+}
+
+void CMainFrame::EndReplay() {
+    if (!replaying_) {
+        if (replay_.IsLoading()) {
+            replay_.CancelLoading();
+            timeBarHolder_->hide();
+        }
+        return;
+    }
+    replaying_ = false;
+    view_->ShowMonitor(nullptr);
+    replay_.Close();
+    timeBarHolder_->hide();
+    doc_.StartMonitoring(true);
+    UpdateTitle();
+    if (HasMenuBar()) ApplyFrameSettings(menuBar(), false);
+}
+
 void CMainFrame::UpdateTitle() {
+    if (replaying_) {
+        setWindowTitle(replay_.Caption() + QStringLiteral(" - ") + kAppName);
+        return;
+    }
     const QString title = doc_.GetTitle();
     setWindowTitle(title.isEmpty() ? QString::fromLatin1(kAppName) : title + QStringLiteral(" - ") + kAppName);
 }

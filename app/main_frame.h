@@ -6,10 +6,14 @@
 #include <QPointF>
 #include <memory>
 
+#include "app/replay_session.h"
+
 class QMenu;
+class QToolBar;
 
 namespace vantrel::app {
 
+class CTimeBar;
 class CVantrelApp;
 class CVantrelDoc;
 class CVantrelView;
@@ -44,6 +48,14 @@ public:
     bool IsOnTop() const;
     CVantrelView* View() const { return view_; }
 
+    // Replays a recorded log in the window (read first; the live collector stops once it is shown).
+    void OpenLog(const QString& path, bool withBackup = false);
+    // Back to the live diagram, its collector started again; nothing when no replay is shown.
+    void EndReplay();
+    bool IsReplaying() const { return replaying_; }
+    CReplaySession& Replay() { return replay_; }
+    CTimeBar* TimeBar() const { return timeBar_; }
+
     void UpdateTitle();
     void UpdateRecentMenu();
     // The window's rectangle as the profile stores it, and the move there.
@@ -67,10 +79,21 @@ private:
     void SetCaption(bool on);
     void SetWindowFlagLive(Qt::WindowType flag, bool on);
     void ToggleDisplayLabel(int id);
+    void CreateTimeBar();
+    void OnOpenLog();
+    void OnReplayLoaded();
+    void OnReplayFailed(const QString& message);
+    void UpdateReplayCommands(QWidget* menu);
+    // The monitor the view shows: the replay's while one is shown, else the profile's.
+    Monitor& ShownMonitor();
 
     CVantrelApp& app_;
     CVantrelDoc& doc_;
     CVantrelView* view_;
+    CReplaySession replay_;
+    CTimeBar* timeBar_;
+    QToolBar* timeBarHolder_;
+    bool replaying_ = false;
 
     // Dragging by the diagram: armed by a press, started once the pointer moves past the drag
     // distance, so a double-click still arrives. Moved by hand when the window system cannot.

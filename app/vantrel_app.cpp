@@ -10,6 +10,7 @@
 #include "app/desktop_registration.h"
 #include "app/main_frame.h"
 #include "app/profile_names.h"
+#include "app/replay_session.h"
 #include "app/vantrel_doc.h"
 #include "app/vantrel_view.h"
 #include "engine/host.h"
@@ -46,8 +47,10 @@ bool CVantrelApp::InitInstance(const QString& profilePath) {
 
     if (options_.registerWithDesktop) RegisterWithDesktop();
 
+    // A log on the command line is replayed over the profile the program starts with.
+    const bool log = IsLogPath(profilePath);
     bool ok = false;
-    if (!profilePath.isEmpty()) {
+    if (!profilePath.isEmpty() && !log) {
         const QString full = QFileInfo(profilePath).absoluteFilePath();
         ok = doc_->OnOpenDocument(full);
         if (ok) doc_->SetPathName(full, true);
@@ -64,6 +67,7 @@ bool CVantrelApp::InitInstance(const QString& profilePath) {
     frame_->update();
 
     if (wizardAtStart) doc_->RunWizard();
+    if (log) frame_->OpenLog(QFileInfo(profilePath).absoluteFilePath());
     return true;
 }
 
@@ -127,6 +131,12 @@ void CVantrelApp::OnFileOpen() {
 
 bool CVantrelApp::OpenDocumentFile(const QString& path) {
     const QString full = QFileInfo(path).absoluteFilePath();
+    if (IsLogPath(full)) {
+        frame_->OpenLog(full);
+        return true;
+    }
+    // A profile replaces the live one: a replay shown over it ends first.
+    frame_->EndReplay();
     if (!doc_->GetPathName().isEmpty() && QFileInfo(doc_->GetPathName()).absoluteFilePath() == full) {
         // Already open: the framework only brings it forward.
         frame_->raise();

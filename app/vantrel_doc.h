@@ -34,6 +34,8 @@ public:
     void SetPathName(const QString& path, bool addToRecentFiles);
 
     bool StartMonitoring(bool repaintNow);
+    // Stops the collector (a replay is shown meanwhile); false, after a message, when it would not.
+    bool StopMonitoring() { return StopCollecting(); }
     QRect GetProfileRect() const;
     int RunWizard();
     void AttachView(CVantrelView* view) { view_ = view; }

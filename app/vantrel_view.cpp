@@ -20,8 +20,13 @@ CVantrelView::CVantrelView(CVantrelDoc& doc, QWidget* parent)
 
 CVantrelView::~CVantrelView() { doc_.AttachView(nullptr); }
 
+void CVantrelView::ShowMonitor(Monitor* monitor) {
+    shown_ = monitor;
+    update();
+}
+
 void CVantrelView::paintEvent(QPaintEvent* event) {
-    Monitor& monitor = doc_.GetMonitor();
+    Monitor& monitor = shown_ ? *shown_ : doc_.GetMonitor();
     const MonitorSettings settings = monitor.GetMonitorSettings();
     QPainter painter(this);
     painter.fillRect(event->rect(), ToQColor(settings.BackColor));

@@ -6,6 +6,10 @@
 
 #include "engine/host.h"
 
+namespace vantrel {
+class Monitor;
+}
+
 namespace vantrel::app {
 
 class CVantrelDoc;
@@ -19,6 +23,8 @@ public:
     // The host window the collector repaints; its requests come from the collector thread and do
     // nothing once this view is gone.
     HostWindowPtr RepaintTarget() const { return repaintTarget_; }
+    // Paints this monitor (a replay) instead of the document's; null goes back to the document's.
+    void ShowMonitor(Monitor* monitor);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -26,6 +32,7 @@ protected:
 private:
     CVantrelDoc& doc_;
     const HostWindowPtr repaintTarget_;
+    Monitor* shown_ = nullptr;
 };
 
 }  // namespace vantrel::app

@@ -50,6 +50,10 @@ public:
         return a;
     }
     QString ChooseOpenPath(QWidget*, const QString&) override { return openPath; }
+    QString ChooseLogPath(QWidget*, const QString& folder) override {
+        logFolder = folder;
+        return logPath;
+    }
     QString ChooseSavePath(QWidget*, const QString& proposed) override {
         proposedSavePath = proposed;
         return savePath;
@@ -68,6 +72,8 @@ public:
     std::vector<QString> questions;
     std::deque<Answer> answers;
     QString openPath;
+    QString logPath;
+    QString logFolder;
     QString savePath;
     QString proposedSavePath;
     std::optional<Color> color;

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QComboBox>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 #include <memory>
@@ -20,6 +22,8 @@
 #include "app/main_frame.h"
 #include "app/menus.h"
 #include "app/recent_file_list.h"
+#include "app/replay_session.h"
+#include "app/time_bar.h"
 #include "app/vantrel_app.h"
 #include "app/vantrel_doc.h"
 #include "app/vantrel_view.h"
@@ -137,6 +141,10 @@ private slots:
     void aboutBoxShowsProductAndVersion();
     void linkTakesTargetFromTextOnlyWhenEmpty();
     void linkClickTakesWindowOutOfTopBandOnly();
+    void replayTimeBarJumpsToCriticalRowsAndMaxima();
+    void replayPlaysAtTheChosenPace();
+    void replayOfAFileThatIsNoLogSaysSoAndStaysLive();
+    void droppedLogIsReplayed();
 
 private:
     std::unique_ptr<TemporaryHome> home_;
@@ -678,6 +686,182 @@ void VantrelAppTest::linkClickTakesWindowOutOfTopBandOnly() {
     p.Frame().OnCommand(kIdAlwaysOnTop);
     p.Frame().OnCommand(kIdAlwaysOnTop);
     QVERIFY(p.Frame().IsOnTop());
+}
+
+namespace {
+
+// A profile of two axes beside its CSV log of five rows: CPU is critical (above 50) in the third
+// row, Disk has its maximum in the fifth.
+struct RecordedProfile {
+    explicit RecordedProfile(const TemporaryHome& home) {
+        profile = home.Path("Web.vtrl");
+        Monitor monitor(false);
+        monitor.InitDiagram();
+        monitor.RemoveAllAxes();
+        monitor.AddCounterAxis("CPU", false, 0, 100, 50, 1, "\\Processor(_Total)\\% Processor Time");
+        monitor.AddCounterAxis("Disk", false, 0, 100, 90, 1, "\\PhysicalDisk(_Total)\\% Disk Time");
+        MonitorSettings s = monitor.GetMonitorSettings();
+        s.LogMode = 0;
+        monitor.SetMonitorSettings(s);
+        if (!monitor.Save(profile.toStdString())) qWarning("cannot write %s", qPrintable(profile));
+        QDir(home.Path()).mkpath("Logs");
+        log = home.Path("Logs/Web-log.csv");
+        QFile file(log);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("Vantrel Log: Web\n\nStarted on Friday 12/18/2026 at 22:00:00\nDate,Time,CPU,Disk\n"
+                       "12/18,22:00:02,10.00,5.00\n12/18,22:00:04,20.00,6.00\n12/18,22:00:06,60.00,7.00\n"
+                       "12/18,22:00:08,30.00,8.00\n12/18,22:00:10,40.00,80.00\n");
+        }
+    }
+    QString profile;
+    QString log;
+};
+
+template <typename T>
+T* Child(CMainFrame& frame, const char* name) {
+    T* child = frame.findChild<T*>(QString::fromLatin1(name));
+    if (!child) qWarning("no %s in the frame", name);
+    return child;
+}
+
+double ShownCurrent(CMainFrame& frame, int axis) {
+    double value = -1;
+    frame.Replay().Display().GetCellValue(axis, kLineCurrent, &value);
+    return value;
+}
+
+}  // namespace
+
+void VantrelAppTest::replayTimeBarJumpsToCriticalRowsAndMaxima() {
+    RecordedProfile recorded(*home_);
+    const QByteArray logBefore = FileBytes(recorded.log);
+    const QByteArray profileBefore = FileBytes(recorded.profile);
+    Program p;
+    QVERIFY(p.Start(recorded.profile));
+    p.WaitUntilCollecting();
+    p.interaction.logPath = recorded.log;
+    p.Frame().OnCommand(kIdOpenLog);
+    QCOMPARE(p.interaction.logFolder, home_->Path("Logs"));
+    QTRY_VERIFY(p.Frame().IsReplaying());
+    // The live collector is stopped while the replay is shown.
+    QVERIFY(!p.Mon().IsRunning());
+    QCOMPARE(p.Frame().windowTitle(), QString("Replay of Web-log.csv, run 1 of 1, 12/18 22:00:02 - Vantrel"));
+    CTimeBar* bar = p.Frame().TimeBar();
+    QVERIFY(bar->isVisible());
+    QCOMPARE(Child<QLabel>(p.Frame(), "replayCaption")->text(), QString("Replay of Web-log.csv, run 1 of 1, 12/18 22:00:02"));
+
+    QTest::mouseClick(Child<QPushButton>(p.Frame(), "replayNextCritical"), Qt::LeftButton);
+    QCOMPARE(p.Frame().Replay().Row(), 2);
+    QCOMPARE(ShownCurrent(p.Frame(), 0), 60.0);
+    CellState state = CellState::Normal;
+    p.Frame().Replay().Display().GetCellState(0, kLineCurrent, &state);
+    QCOMPARE(state, CellState::Critical);
+    QVERIFY(p.Frame().windowTitle().contains("12/18 22:00:06"));
+
+    // No critical row after it: the row stays.
+    QTest::keyClick(bar, Qt::Key_PageDown);
+    QCOMPARE(p.Frame().Replay().Row(), 2);
+
+    auto* axis = Child<QComboBox>(p.Frame(), "replayAxis");
+    QCOMPARE(axis->count(), 2);
+    axis->setCurrentIndex(axis->findText("Disk"));
+    QTest::keyClick(bar, Qt::Key_M);
+    QCOMPARE(p.Frame().Replay().Row(), 4);
+    QCOMPARE(ShownCurrent(p.Frame(), 1), 80.0);
+    QTest::mouseClick(Child<QPushButton>(p.Frame(), "replayPreviousCritical"), Qt::LeftButton);
+    QCOMPARE(p.Frame().Replay().Row(), 2);
+
+    // The track: its left end is the first row, and the keys step from there.
+    auto* track = Child<CTimeTrack>(p.Frame(), "replayTrack");
+    QTest::mouseClick(track, Qt::LeftButton, Qt::NoModifier, QPoint(track->XOf(0), track->height() / 2));
+    QCOMPARE(p.Frame().Replay().Row(), 0);
+    QTest::keyClick(bar, Qt::Key_Right);
+    QCOMPARE(p.Frame().Replay().Row(), 1);
+    QTest::keyClick(bar, Qt::Key_End);
+    QCOMPARE(p.Frame().Replay().Row(), 4);
+
+    // The average over the rows so far (History 30): (10 + 20 + 60 + 30 + 40) / 5.
+    double average = 0;
+    p.Frame().Replay().Display().GetCellValue(0, kLineAverage, &average);
+    QCOMPARE(average, 32.0);
+
+    QTest::mouseClick(Child<QPushButton>(p.Frame(), "replayLive"), Qt::LeftButton);
+    QVERIFY(!p.Frame().IsReplaying());
+    QVERIFY(!bar->isVisible());
+    QTRY_VERIFY(p.Mon().IsRunning());
+    QCOMPARE(p.Frame().windowTitle(), QString("Web - Vantrel"));
+    // A replay writes nothing: neither the log nor the profile changed.
+    QCOMPARE(FileBytes(recorded.log), logBefore);
+    QCOMPARE(FileBytes(recorded.profile), profileBefore);
+    QVERIFY(p.interaction.messages.empty());
+}
+
+void VantrelAppTest::replayPlaysAtTheChosenPace() {
+    RecordedProfile recorded(*home_);
+    Program p;
+    QVERIFY(p.Start(recorded.profile));
+    p.Frame().OpenLog(recorded.log);
+    QTRY_VERIFY(p.Frame().IsReplaying());
+    auto* speed = Child<QComboBox>(p.Frame(), "replaySpeed");
+    QCOMPARE(speed->count(), 3);
+    speed->setCurrentIndex(speed->findText("60x"));
+    QCOMPARE(p.Frame().Replay().Speed(), 60);
+    QTest::keyClick(p.Frame().TimeBar(), Qt::Key_Space);
+    QVERIFY(p.Frame().Replay().IsPlaying());
+    QCOMPARE(Child<QPushButton>(p.Frame(), "replayPlay")->text(), QString("Pause"));
+    // Four steps of two recorded seconds at 60x: well within the wait; play stops at the last row.
+    QTRY_COMPARE(p.Frame().Replay().Row(), 4);
+    QTRY_VERIFY(!p.Frame().Replay().IsPlaying());
+    QCOMPARE(Child<QPushButton>(p.Frame(), "replayPlay")->text(), QString("Play"));
+    // A profile command ends the replay before it acts on the live profile.
+    p.Frame().OnCommand(kIdRestart);
+    QVERIFY(!p.Frame().IsReplaying());
+}
+
+void VantrelAppTest::replayOfAFileThatIsNoLogSaysSoAndStaysLive() {
+    Program p;
+    QVERIFY(p.Start());
+    p.WaitUntilCollecting();
+    const QString path = home_->Path("notes-log.csv");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("shopping list\n");
+    file.close();
+    p.Frame().OpenLog(path);
+    QTRY_COMPARE(p.interaction.messages.size(), size_t(1));
+    QCOMPARE(p.interaction.messages[0],
+             path + ":1: not a Vantrel log (it starts neither with \"Vantrel Log: \" nor with \"<html>\")");
+    QVERIFY(!p.Frame().IsReplaying());
+    QVERIFY(!p.Frame().TimeBar()->isVisible());
+    QVERIFY(p.Mon().IsRunning());
+
+    // A log with a damaged row replays the rest and names the line.
+    RecordedProfile recorded(*home_);
+    QFile damaged(recorded.log);
+    QVERIFY(damaged.open(QIODevice::Append));
+    damaged.write("12/18,22:00:12,4x.00,1.00\n");
+    damaged.close();
+    p.Frame().OpenLog(recorded.log);
+    QTRY_VERIFY(p.Frame().IsReplaying());
+    QCOMPARE(p.Frame().Replay().Model()->RowCount(), 5);
+    QCOMPARE(p.interaction.messages.size(), size_t(2));
+    QVERIFY(p.interaction.messages[1].contains(recorded.log + ":10: value 1 is not a number"));
+}
+
+void VantrelAppTest::droppedLogIsReplayed() {
+    RecordedProfile recorded(*home_);
+    Program p;
+    QVERIFY(p.Start(recorded.profile));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(recorded.log)});
+    const QPoint at = DiagramPoint(p.Frame());
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&p.Frame(), &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&p.Frame(), &drop);
+    QTRY_VERIFY(p.Frame().IsReplaying());
+    // The live profile stays open beneath the replay.
+    QCOMPARE(p.Doc().GetPathName(), recorded.profile);
 }
 
 QTEST_MAIN(VantrelAppTest)
