@@ -24,7 +24,7 @@ void DescribeCommandLine(QCommandLineParser& parser) {
     parser.setApplicationDescription(QStringLiteral("System monitor with a windrose diagram"));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("profile"), QStringLiteral("The profile (.vtrl) to open."),
+    parser.addPositionalArgument(QStringLiteral("profile"), QStringLiteral("The profile (.vtrl) to open, or a log (-log.html, -log.csv) to replay."),
                                  QStringLiteral("[profile]"));
 }
 

@@ -278,9 +278,12 @@ void AppPartsTest::registrationWritesEntryTypeAndIcon() {
     const QByteArray entry = FileBytes(data + "/applications/vantrel.desktop");
     QVERIFY(entry.startsWith("[Desktop Entry]\n"));
     QVERIFY(entry.contains("\nExec=\"/opt/my apps/Vantrel\" %f\n"));
-    QVERIFY(entry.contains("\nMimeType=application/x-vantrel-profile;\n"));
+    QVERIFY(entry.contains(
+        "\nMimeType=application/x-vantrel-profile;application/x-vantrel-log-html;application/x-vantrel-log-csv;\n"));
     const QByteArray type = FileBytes(data + "/mime/packages/vantrel-profile.xml");
     QVERIFY(type.contains("type=\"application/x-vantrel-profile\""));
+    QVERIFY(type.contains("<glob pattern=\"*-log.html\"/>"));
+    QVERIFY(type.contains("<glob pattern=\"*-log.csv\"/>"));
     QVERIFY(type.contains("<glob pattern=\"*.vtrl\"/>"));
     QVERIFY(QFileInfo::exists(data + "/icons/hicolor/scalable/apps/vantrel.svg"));
     // The installed files are the same as the registered ones, apart from the program's path.

@@ -145,6 +145,7 @@ private slots:
     void replayPlaysAtTheChosenPace();
     void replayOfAFileThatIsNoLogSaysSoAndStaysLive();
     void droppedLogIsReplayed();
+    void logOnTheCommandLineIsReplayedOverTheRecentProfile();
 
 private:
     std::unique_ptr<TemporaryHome> home_;
@@ -862,6 +863,23 @@ void VantrelAppTest::droppedLogIsReplayed() {
     QTRY_VERIFY(p.Frame().IsReplaying());
     // The live profile stays open beneath the replay.
     QCOMPARE(p.Doc().GetPathName(), recorded.profile);
+}
+
+void VantrelAppTest::logOnTheCommandLineIsReplayedOverTheRecentProfile() {
+    RecordedProfile recorded(*home_);
+    SetRecentProfile(recorded.profile);
+    Program p;
+    QVERIFY(p.Start(recorded.log));
+    QCOMPARE(p.Doc().GetPathName(), recorded.profile);
+    QTRY_VERIFY(p.Frame().IsReplaying());
+    QVERIFY(p.Frame().windowTitle().startsWith("Replay of Web-log.csv"));
+    // Back to Live is offered in the context menu only while a replay is shown.
+    std::unique_ptr<QMenu> menu = p.Frame().CreateContextMenu();
+    QVERIFY(FindMenuAction(menu.get(), kIdBackToLive)->isEnabled());
+    p.Frame().OnCommand(kIdBackToLive);
+    menu = p.Frame().CreateContextMenu();
+    QVERIFY(!FindMenuAction(menu.get(), kIdBackToLive)->isEnabled());
+    QTRY_VERIFY(p.Mon().IsRunning());
 }
 
 QTEST_MAIN(VantrelAppTest)

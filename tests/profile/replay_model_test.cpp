@@ -26,17 +26,24 @@ using testing_support::WriteFile;
 // The cells the live monitor showed after one sample: [axis][line] with lines max, average, current.
 using Shown = std::vector<std::vector<CellSample>>;
 
-Shown CaptureCells(const Monitor& monitor) {
-    Shown shown(static_cast<std::size_t>(monitor.GetAxisCount()), std::vector<CellSample>(3));
-    for (int a = 0; a < monitor.GetAxisCount(); ++a) {
-        for (int line = 0; line < 3; ++line) {
-            CellSample& cell = shown[static_cast<std::size_t>(a)][static_cast<std::size_t>(line)];
-            monitor.GetCellValue(a, line, &cell.value);
-            monitor.GetCellState(a, line, &cell.state);
-        }
+// A consumer of the monitor's samples, as the endpoint or a log is: it keeps the three cells of every
+// axis after every sample, and the sample's time.
+class RecordingSink : public SampleSink {
+public:
+    void BeginRun(const RunRecord&) override { runs.emplace_back(); }
+    void WriteSample(const SampleRecord& sample) override {
+        Shown shown;
+        for (const AxisSample& axis : sample.axes) shown.push_back({axis.maximum, axis.average, axis.current});
+        runs.back().push_back({std::chrono::system_clock::to_time_t(sample.time), std::move(shown)});
     }
-    return shown;
-}
+    void EndRun() override {}
+
+    struct Sample {
+        std::time_t time;
+        Shown shown;
+    };
+    std::vector<std::vector<Sample>> runs;
+};
 
 const char* StateName(CellState s) {
     return s == CellState::Normal ? "Normal" : s == CellState::Critical ? "Critical" : "Failed";
@@ -65,8 +72,7 @@ TEST_P(ReplayRoundTrip, ShowsWhatTheLiveMonitorShowed) {
     const RoundTripCase& c = GetParam();
     TempFolder dir;
     const std::string profile = dir / "Web.vtrl";
-    std::vector<std::vector<Shown>> live(2);
-    std::vector<std::vector<std::time_t>> times(2);
+    auto sink = std::make_shared<RecordingSink>();
     {
         Monitor monitor(false);
         monitor.InitDiagram();
@@ -84,6 +90,7 @@ TEST_P(ReplayRoundTrip, ShowsWhatTheLiveMonitorShowed) {
         std::time_t now = kFriday2200;
         monitor.SetWallClock([&now] { return std::chrono::system_clock::from_time_t(now); });
         monitor.SetLogProfile(profile, false);
+        monitor.AddSink(sink);
         // Per sample: CPU, the raw free share (its axis shows 100 minus it), bytes; -1 fails it.
         const std::vector<std::vector<double>> samples = {
             {10, 30, 1024 * 100.5}, {60, 30, 1024 * 100.5}, {60, -1, 1024 * 600}, {60, 5, 1024 * 600},
@@ -103,13 +110,13 @@ TEST_P(ReplayRoundTrip, ShowsWhatTheLiveMonitorShowed) {
                     }
                 }
                 monitor.CompleteSample();
-                live[static_cast<std::size_t>(run)].push_back(CaptureCells(monitor));
-                times[static_cast<std::size_t>(run)].push_back(now);
             }
             monitor.EndRun();
         }
+        monitor.RemoveSink(sink);
         monitor.CloseLog();
     }
+    ASSERT_EQ(sink->runs.size(), 2u);
 
     const std::string logPath = dir / (std::string("Logs/Web-log.") + (c.format == 1 ? "csv" : "html"));
     LogFile log;
@@ -131,17 +138,17 @@ TEST_P(ReplayRoundTrip, ShowsWhatTheLiveMonitorShowed) {
         for (int row = 0; row < lr.RowCount(); ++row) {
             // The row's time says which sample it is.
             const LogTime t = lr.rowTimes[static_cast<std::size_t>(row)];
+            const std::vector<RecordingSink::Sample>& recorded = sink->runs[static_cast<std::size_t>(run)];
             std::size_t sample = 0;
-            while (sample < times[static_cast<std::size_t>(run)].size()) {
+            while (sample < recorded.size()) {
                 std::tm tm{};
-                const std::time_t at = times[static_cast<std::size_t>(run)][sample];
-                gmtime_r(&at, &tm);
+                gmtime_r(&recorded[sample].time, &tm);
                 if (tm.tm_hour == t.hour && tm.tm_min == t.minute && tm.tm_sec == t.second) break;
                 ++sample;
             }
-            ASSERT_LT(sample, times[static_cast<std::size_t>(run)].size());
+            ASSERT_LT(sample, recorded.size());
             const ReplayFrame frame = model.Frame(model.FirstRowOfRun(run) + row);
-            const Shown& shown = live[static_cast<std::size_t>(run)][sample];
+            const Shown& shown = recorded[sample].shown;
             for (std::size_t a = 0; a < 3; ++a) {
                 const std::string where = "run " + std::to_string(run) + " sample " + std::to_string(sample) +
                                           " axis " + std::to_string(a);
