@@ -179,27 +179,10 @@ void CMainFrame::ToggleDisplayLabel(int id) {
 
 void CMainFrame::OnCommand(int id) {
     // Commands that work on the live profile first end a replay, so they never act on a profile the
-    // window does not show.
-    switch (id) {
-        case kIdOpenLog:
-        case kIdBackToLive:
-        case kIdAppAbout:
-        case kIdAppExit:
-        case kIdHelpContents:
-        case kIdCaption:
-        case kIdAlwaysOnTop:
-        case kIdShowNames:
-        case kIdShowValues:
-        case kIdShowNumbers:
-        case kIdShowCurrent:
-        case kIdShowAverage:
-        case kIdShowMax:
-        case kIdBoldCur:
-        case kIdBoldAvg:
-        case kIdBoldMax:
-        case kIdBoldCrit: break;
-        default: EndReplay();
-    }
+    // window does not show. The switches of lines and labels act on what is shown.
+    const bool keepsReplay = IsCheckCommand(id) || id == kIdOpenLog || id == kIdBackToLive || id == kIdAppAbout ||
+                             id == kIdAppExit || id == kIdHelpContents;
+    if (!keepsReplay) EndReplay();
     switch (id) {
         case kIdOpenLog: OnOpenLog(); return;
         case kIdBackToLive: EndReplay(); return;
