@@ -1,5 +1,7 @@
 #include "engine/perfdata/linux/catalogue.h"
 
+#include <optional>
+
 #include "engine/perfdata/counter_path.h"
 
 namespace vantrel::perf::procfs {
@@ -231,6 +233,283 @@ const CounterDef kProcessCounters[] = {
      }},
 };
 
+Reading Value(const Gauge& gauge) {
+    return gauge.present ? Value(gauge.value) : Reading{};
+}
+
+constexpr double kBytesToMb = 1.0 / (1024 * 1024);
+constexpr double kUsToNs = 1000;
+
+// Sensor: one instance per sensor input; each counter reads the sensors of its own kind.
+Reading SensorValue(const Snapshot& s, std::size_t i, SensorKind kind, Gauge Sensor::*gauge) {
+    const Sensor& sensor = s.sensors[i];
+    return sensor.kind == kind ? Value(sensor.*gauge) : Reading{};
+}
+
+const CounterDef kSensorCounters[] = {
+    {10202, "Temperature", "Temperature in degrees Celsius; temperature sensors only.", Kind::kInstant, 1,
+     false, Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) {
+         return SensorValue(s, i, SensorKind::kTemperature, &Sensor::input);
+     }},
+    {10204, "Critical Temperature",
+     "The temperature the chip calls critical, in degrees Celsius: the hardware may switch off there.",
+     Kind::kInstant, 1, false, Total::kNone, kSensorLimits,
+     [](const Snapshot& s, std::size_t i) {
+         return SensorValue(s, i, SensorKind::kTemperature, &Sensor::critical);
+     }},
+    {10206, "Maximum Temperature",
+     "The highest temperature the chip allows in normal use, in degrees Celsius.", Kind::kInstant, 1, false,
+     Total::kNone, kSensorLimits,
+     [](const Snapshot& s, std::size_t i) {
+         return SensorValue(s, i, SensorKind::kTemperature, &Sensor::maximum);
+     }},
+    {10208, "Fan RPM", "Speed of the fan in revolutions per minute; fan sensors only.", Kind::kInstant, 1,
+     false, Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) { return SensorValue(s, i, SensorKind::kFan, &Sensor::input); }},
+    {10210, "Volts", "Voltage the sensor measures; voltage sensors only.", Kind::kInstant, 1, false,
+     Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) {
+         return SensorValue(s, i, SensorKind::kVoltage, &Sensor::input);
+     }},
+    {10212, "Watts", "Power the sensor measures; power sensors only.", Kind::kInstant, 1, false, Total::kNone,
+     0,
+     [](const Snapshot& s, std::size_t i) { return SensorValue(s, i, SensorKind::kPower, &Sensor::input); }},
+};
+
+// Power Supply: the properties of each supply's uevent, in micro-units.
+std::optional<double> SupplyWatts(const PowerSupply& p) {
+    if (p.powerNow.present) return static_cast<double>(p.powerNow.value) / 1e6;
+    if (p.currentNow.present && p.voltageNow.present)
+        return static_cast<double>(p.currentNow.value) * static_cast<double>(p.voltageNow.value) / 1e12;
+    return std::nullopt;
+}
+
+Reading SupplyPercent(const Snapshot& s, std::size_t i) {
+    const PowerSupply& p = s.supplies[i];
+    if (!p.read || !p.battery) return {};
+    if (p.capacity.present) return Value(p.capacity, 100);
+    if (p.energyNow.present && p.energyFull.present) return Ratio(p.energyNow, p.energyFull);
+    return Ratio(p.chargeNow, p.chargeFull);
+}
+
+// The rate a battery charges (or discharges) at; 0 while it does the other thing or rests.
+Reading SupplyRate(const Snapshot& s, std::size_t i, ChargeState direction) {
+    const PowerSupply& p = s.supplies[i];
+    if (!p.read || !p.battery || p.state == ChargeState::kUnknown) return {};
+    if (p.state != direction) return Value(0.0);
+    const std::optional<double> watts = SupplyWatts(p);
+    return watts ? Value(*watts) : Reading{};
+}
+
+// The battery's own estimate when it gives one, else what is left to go at the present rate.
+Reading SupplyMinutes(const Snapshot& s, std::size_t i, ChargeState direction) {
+    const PowerSupply& p = s.supplies[i];
+    if (!p.read || !p.battery) return {};
+    if (direction == ChargeState::kCharging && p.state == ChargeState::kFull) return Value(0.0);
+    if (p.state != direction) return {};
+    const Field& estimate = direction == ChargeState::kCharging ? p.timeToFull : p.timeToEmpty;
+    if (estimate.present) return Value(static_cast<double>(estimate.value) / 60);
+    const auto left = [direction](const Field& now, const Field& full) -> std::optional<double> {
+        if (!now.present) return std::nullopt;
+        if (direction == ChargeState::kDischarging) return static_cast<double>(now.value);
+        if (!full.present || full.value < now.value) return std::nullopt;
+        return static_cast<double>(full.value - now.value);
+    };
+    // Energy over power, or charge over current: hours.
+    if (const auto energy = left(p.energyNow, p.energyFull);
+        energy && p.powerNow.present && p.powerNow.value > 0)
+        return Value(*energy * 60 / static_cast<double>(p.powerNow.value));
+    if (const auto charge = left(p.chargeNow, p.chargeFull);
+        charge && p.currentNow.present && p.currentNow.value > 0)
+        return Value(*charge * 60 / static_cast<double>(p.currentNow.value));
+    return {};
+}
+
+const CounterDef kPowerSupplyCounters[] = {
+    {10222, "% Charge", "How full the battery is; batteries only.", Kind::kInstant, 100, true, Total::kNone,
+     0, SupplyPercent},
+    {10224, "Charge Rate Watts", "Power flowing into the battery while it charges; 0 otherwise.",
+     Kind::kInstant, 1, false, Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) { return SupplyRate(s, i, ChargeState::kCharging); }},
+    {10226, "Discharge Rate Watts", "Power the battery gives while it discharges; 0 otherwise.",
+     Kind::kInstant, 1, false, Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) { return SupplyRate(s, i, ChargeState::kDischarging); }},
+    {10228, "Minutes To Empty", "Time left on the battery at the present rate; only while it discharges.",
+     Kind::kInstant, 1, false, Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) { return SupplyMinutes(s, i, ChargeState::kDischarging); }},
+    {10230, "Minutes To Full", "Time until the battery is charged at the present rate; 0 once it is full.",
+     Kind::kInstant, 1, false, Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) { return SupplyMinutes(s, i, ChargeState::kCharging); }},
+    {10232, "On AC Power",
+     "1 while the machine runs on mains power, 0 on battery: an adapter's own state, or for a battery "
+     "whether it is discharging.",
+     Kind::kInstant, 1, false, Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) {
+         const PowerSupply& p = s.supplies[i];
+         if (!p.read) return Reading{};
+         if (!p.battery) return p.online.present ? Value(p.online.value != 0 ? 1.0 : 0.0) : Reading{};
+         if (p.state == ChargeState::kUnknown) return Reading{};
+         return Value(p.state == ChargeState::kDischarging ? 0.0 : 1.0);
+     }},
+};
+
+// Pressure: each resource's pressure file.
+Reading PressureShare(const Snapshot& s, std::size_t i, PressureLine Pressure::*line, int period) {
+    return Value((s.pressure[i].*line).average[period]);
+}
+Reading PressureStall(const Snapshot& s, std::size_t i, PressureLine Pressure::*line) {
+    const Field& total = (s.pressure[i].*line).totalUs;
+    return total.present ? Count(total.value * static_cast<std::uint64_t>(kUsToNs), s.timeNs) : Reading{};
+}
+
+const CounterDef kPressureCounters[] = {
+    {10242, "% Some 10 Seconds", "Share of the last 10 seconds in which some task waited for the resource.",
+     Kind::kInstant, 1, true, Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) { return PressureShare(s, i, &Pressure::some, 0); }},
+    {10244, "% Some 60 Seconds", "Share of the last minute in which some task waited for the resource.",
+     Kind::kInstant, 1, true, Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) { return PressureShare(s, i, &Pressure::some, 1); }},
+    {10246, "% Some 300 Seconds",
+     "Share of the last five minutes in which some task waited for the resource.", Kind::kInstant, 1, true,
+     Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) { return PressureShare(s, i, &Pressure::some, 2); }},
+    {10248, "% Full 10 Seconds",
+     "Share of the last 10 seconds in which every runnable task waited for the resource at once.",
+     Kind::kInstant, 1, true, Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) { return PressureShare(s, i, &Pressure::full, 0); }},
+    {10250, "% Full 60 Seconds", "Share of the last minute in which every runnable task waited at once.",
+     Kind::kInstant, 1, true, Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) { return PressureShare(s, i, &Pressure::full, 1); }},
+    {10252, "% Full 300 Seconds",
+     "Share of the last five minutes in which every runnable task waited at once.", Kind::kInstant, 1, true,
+     Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) { return PressureShare(s, i, &Pressure::full, 2); }},
+    {10254, "% Some Stall Time",
+     "Share of the time between the last two collections in which some task waited.", Kind::kRate, 100, true,
+     Total::kNone, 0, [](const Snapshot& s, std::size_t i) { return PressureStall(s, i, &Pressure::some); }},
+    {10256, "% Full Stall Time",
+     "Share of the time between the last two collections in which every runnable task waited.", Kind::kRate,
+     100, true, Total::kNone, 0,
+     [](const Snapshot& s, std::size_t i) { return PressureStall(s, i, &Pressure::full); }},
+};
+
+// TCP and UDP: the kernel's protocol statistics. Linux counts TCP over IPv4 and IPv6 in one table.
+const CounterDef kTcpCounters[] = {
+    {10262, "Connections Established", "TCP connections now established or closing from the other side.",
+     Kind::kInstant, 1, false, Total::kNone, kSnmp,
+     [](const Snapshot& s, std::size_t) { return Value(s.protocols.tcpEstablished); }},
+    {10264, "Active Opens/sec", "Connections this machine opened to others.", Kind::kRate, kPerSecond, false,
+     Total::kNone, kSnmp,
+     [](const Snapshot& s, std::size_t) { return Count(s.protocols.tcpActiveOpens, s.timeNs); }},
+    {10266, "Passive Opens/sec", "Connections others opened to this machine.", Kind::kRate, kPerSecond, false,
+     Total::kNone, kSnmp,
+     [](const Snapshot& s, std::size_t) { return Count(s.protocols.tcpPassiveOpens, s.timeNs); }},
+    {10268, "Segments Retransmitted/sec", "Segments sent again because they were lost or late.", Kind::kRate,
+     kPerSecond, false, Total::kNone, kSnmp,
+     [](const Snapshot& s, std::size_t) { return Count(s.protocols.tcpRetransmitted, s.timeNs); }},
+    {10270, "% Segments Retransmitted",
+     "Retransmitted segments as a share of the segments sent; no value while nothing was sent.", Kind::kRate,
+     100, true, Total::kNone, kSnmp,
+     [](const Snapshot& s, std::size_t) {
+         const Protocols& p = s.protocols;
+         return p.tcpOutSegments.present ? Count(p.tcpRetransmitted, p.tcpOutSegments.value) : Reading{};
+     }},
+    {10272, "Resets Sent/sec", "Segments sent with the reset flag: connections refused or broken off.",
+     Kind::kRate, kPerSecond, false, Total::kNone, kSnmp,
+     [](const Snapshot& s, std::size_t) { return Count(s.protocols.tcpOutResets, s.timeNs); }},
+    {10274, "Connections Reset/sec", "Established connections ended by a reset.", Kind::kRate, kPerSecond,
+     false, Total::kNone, kSnmp,
+     [](const Snapshot& s, std::size_t) { return Count(s.protocols.tcpEstablishedResets, s.timeNs); }},
+    {10276, "Listen Overflows/sec",
+     "Connections dropped because a listening program did not accept them fast enough.", Kind::kRate,
+     kPerSecond, false, Total::kNone, kNetstat,
+     [](const Snapshot& s, std::size_t) { return Count(s.protocols.tcpListenOverflows, s.timeNs); }},
+};
+
+const CounterDef kUdpCounters[] = {
+    {10282, "Datagrams Received/sec", "UDP datagrams delivered to programs, over IPv4 and IPv6.", Kind::kRate,
+     kPerSecond, false, Total::kNone, kSnmp | kSnmp6,
+     [](const Snapshot& s, std::size_t) { return Count(s.protocols.udpIn, s.timeNs); }},
+    {10284, "Datagrams Sent/sec", "UDP datagrams sent, over IPv4 and IPv6.", Kind::kRate, kPerSecond, false,
+     Total::kNone, kSnmp | kSnmp6,
+     [](const Snapshot& s, std::size_t) { return Count(s.protocols.udpOut, s.timeNs); }},
+    {10286, "Receive Errors/sec",
+     "UDP datagrams that arrived but could not be delivered (full buffers, bad sums).", Kind::kRate,
+     kPerSecond, false, Total::kNone, kSnmp | kSnmp6,
+     [](const Snapshot& s, std::size_t) { return Count(s.protocols.udpInErrors, s.timeNs); }},
+};
+
+const CounterDef kSocketCounters[] = {
+    {10302, "Sockets In Use", "Sockets of every kind that programs hold open.", Kind::kInstant, 1, false,
+     Total::kNone, kSockstat, [](const Snapshot& s, std::size_t) { return Value(s.protocols.sockets); }},
+    {10304, "TCP Sockets In Use", "TCP sockets in use, over IPv4 and IPv6.", Kind::kInstant, 1, false,
+     Total::kNone, kSockstat, [](const Snapshot& s, std::size_t) { return Value(s.protocols.tcpInUse); }},
+    {10306, "UDP Sockets In Use", "UDP sockets in use, over IPv4 and IPv6.", Kind::kInstant, 1, false,
+     Total::kNone, kSockstat, [](const Snapshot& s, std::size_t) { return Value(s.protocols.udpInUse); }},
+    {10308, "TCP Sockets In Time Wait",
+     "Closed TCP connections the kernel still remembers for late segments.", Kind::kInstant, 1, false,
+     Total::kNone, kSockstat, [](const Snapshot& s, std::size_t) { return Value(s.protocols.tcpTimeWait); }},
+    {10310, "TCP Orphan Sockets", "TCP connections no program holds any more, still closing.", Kind::kInstant,
+     1, false, Total::kNone, kSockstat,
+     [](const Snapshot& s, std::size_t) { return Value(s.protocols.tcpOrphans); }},
+};
+
+const CounterDef kFileHandleCounters[] = {
+    {10322, "Allocated", "File handles the kernel has allocated for open files, sockets and pipes.",
+     Kind::kInstant, 1, false, Total::kNone, kFileNr,
+     [](const Snapshot& s, std::size_t) { return Value(s.filesAllocated); }},
+    {10324, "Maximum", "The most file handles the kernel will allocate (fs.file-max).", Kind::kInstant, 1,
+     false, Total::kNone, kFileNr, [](const Snapshot& s, std::size_t) { return Value(s.filesMaximum); }},
+    {10326, "% In Use", "Allocated file handles as a share of the maximum.", Kind::kInstant, 100, true,
+     Total::kNone, kFileNr,
+     [](const Snapshot& s, std::size_t) { return Ratio(s.filesAllocated, s.filesMaximum); }},
+};
+
+// Control Group: instances only for the groups a query names; every counter names its own files.
+const CounterDef kGroupCounters[] = {
+    {10342, "% Processor Time",
+     "Processor time of the group's processes; 100 is one processor kept busy, so above 100 on several.",
+     Kind::kRate, 100, false, Total::kNone, kGroupCpu,
+     [](const Snapshot& s, std::size_t i) {
+         const Field& cpu = s.groups[i].cpuUs;
+         return cpu.present ? Count(cpu.value * static_cast<std::uint64_t>(kUsToNs), s.timeNs) : Reading{};
+     }},
+    {10344, "% Machine Processor Time", "Processor time of the group as a share of all processors online.",
+     Kind::kRate, 100, true, Total::kNone, kGroupCpu | kOnlineCpus,
+     [](const Snapshot& s, std::size_t i) {
+         const Field& cpu = s.groups[i].cpuUs;
+         if (!cpu.present || !s.onlineCpus.present) return Reading{};
+         return Count(cpu.value * static_cast<std::uint64_t>(kUsToNs), s.timeNs * s.onlineCpus.value);
+     }},
+    {10346, "Memory MBytes", "Memory the group uses now, page cache and kernel memory included.",
+     Kind::kInstant, kBytesToMb, false, Total::kNone, kGroupMemory,
+     [](const Snapshot& s, std::size_t i) { return Value(s.groups[i].memoryBytes); }},
+    {10348, "Peak Memory MBytes",
+     "The most memory the group has used since it was made (Linux 5.19 and later).", Kind::kInstant,
+     kBytesToMb, false, Total::kNone, kGroupPeak,
+     [](const Snapshot& s, std::size_t i) { return Value(s.groups[i].peakBytes); }},
+    {10350, "I/O Read Bytes/sec", "Bytes the group read from block devices.", Kind::kRate, kPerSecond, false,
+     Total::kNone, kGroupIo,
+     [](const Snapshot& s, std::size_t i) { return Count(s.groups[i].readBytes, s.timeNs); }},
+    {10352, "I/O Write Bytes/sec", "Bytes the group wrote to block devices.", Kind::kRate, kPerSecond, false,
+     Total::kNone, kGroupIo,
+     [](const Snapshot& s, std::size_t i) { return Count(s.groups[i].writtenBytes, s.timeNs); }},
+    {10354, "Tasks", "Processes and threads in the group and the groups below it.", Kind::kInstant, 1, false,
+     Total::kNone, kGroupTasks, [](const Snapshot& s, std::size_t i) { return Value(s.groups[i].tasks); }},
+    {10356, "% Processor Pressure",
+     "Share of the last 10 seconds in which some task of the group waited for a processor.", Kind::kInstant,
+     1, true, Total::kNone, kGroupCpuPressure,
+     [](const Snapshot& s, std::size_t i) { return Value(s.groups[i].cpuPressure); }},
+    {10358, "% I/O Pressure", "Share of the last 10 seconds in which some task of the group waited for I/O.",
+     Kind::kInstant, 1, true, Total::kNone, kGroupIoPressure,
+     [](const Snapshot& s, std::size_t i) { return Value(s.groups[i].ioPressure); }},
+    {10360, "% Memory Pressure",
+     "Share of the last 10 seconds in which some task of the group waited for memory.", Kind::kInstant, 1,
+     true, Total::kNone, kGroupMemoryPressure,
+     [](const Snapshot& s, std::size_t i) { return Value(s.groups[i].memoryPressure); }},
+};
+
 const ObjectDef kObjects[] = {
     {238, "Processor", "The processors, one instance each, from /proc/stat.", false, InstanceSet::kCpus,
      false, false, kStat, kProcessorCounters},
@@ -251,6 +530,30 @@ const ObjectDef kObjects[] = {
      false, false, kNetDev, kNetworkCounters},
     {10100, "Process", "Each running process, named command#pid. Listing them reads every process.", true,
      InstanceSet::kProcesses, false, false, kProcStat, kProcessCounters},
+    {10200, "Sensor",
+     "Temperatures, fans, voltages and power of the hardware monitoring chips (/sys/class/hwmon), or of the "
+     "thermal zones (/sys/class/thermal) where no chip measures a temperature. Instances are chip/sensor.",
+     false, InstanceSet::kSensors, false, false, kSensors, kSensorCounters},
+    {10220, "Power Supply", "Batteries and mains adapters, from /sys/class/power_supply.", false,
+     InstanceSet::kPowerSupplies, false, false, kPowerSupplies, kPowerSupplyCounters},
+    {10240, "Pressure",
+     "How long tasks waited for the processors, I/O and memory, from /proc/pressure (pressure stall "
+     "information).",
+     false, InstanceSet::kPressure, false, false, kPressure, kPressureCounters},
+    {10260, "TCP",
+     "TCP connections and segments over IPv4 and IPv6, from /proc/net/snmp and /proc/net/netstat.", false,
+     InstanceSet::kNone, false, false, 0, kTcpCounters},
+    {10280, "UDP", "UDP datagrams over IPv4 and IPv6, from /proc/net/snmp and /proc/net/snmp6.", false,
+     InstanceSet::kNone, false, false, 0, kUdpCounters},
+    {10300, "Sockets", "Sockets in use, from /proc/net/sockstat and /proc/net/sockstat6.", false,
+     InstanceSet::kNone, false, false, 0, kSocketCounters},
+    {10320, "File Handles", "The kernel's open-file handles, from /proc/sys/fs/file-nr.", false,
+     InstanceSet::kNone, false, false, 0, kFileHandleCounters},
+    {10340, "Control Group",
+     "Services, slices and sessions: each control group of the cgroup v2 hierarchy (/sys/fs/cgroup), named "
+     "as "
+     "systemd shows it, such as system.slice/ssh.service. Listing them reads the whole hierarchy.",
+     true, InstanceSet::kGroups, false, false, kGroups, kGroupCounters},
 };
 
 }  // namespace
@@ -289,6 +592,14 @@ std::size_t InstanceCount(const Snapshot& s, InstanceSet set) {
             return s.interfaces.size();
         case InstanceSet::kProcesses:
             return s.processes.size();
+        case InstanceSet::kSensors:
+            return s.sensors.size();
+        case InstanceSet::kPowerSupplies:
+            return s.supplies.size();
+        case InstanceSet::kPressure:
+            return s.pressure.size();
+        case InstanceSet::kGroups:
+            return s.groups.size();
     }
     return 0;
 }
@@ -309,6 +620,14 @@ std::string_view InstanceName(const Snapshot& s, InstanceSet set, std::size_t sl
             return s.interfaces[slot].name;
         case InstanceSet::kProcesses:
             return s.processes[slot].name;
+        case InstanceSet::kSensors:
+            return s.sensors[slot].name;
+        case InstanceSet::kPowerSupplies:
+            return s.supplies[slot].name;
+        case InstanceSet::kPressure:
+            return s.pressure[slot].name;
+        case InstanceSet::kGroups:
+            return s.groups[slot].name;
     }
     return {};
 }

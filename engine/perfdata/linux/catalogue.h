@@ -10,7 +10,19 @@
 
 namespace vantrel::perf::procfs {
 
-enum class InstanceSet { kNone, kCpus, kSwaps, kMounts, kDisks, kInterfaces, kProcesses };
+enum class InstanceSet {
+    kNone,
+    kCpus,
+    kSwaps,
+    kMounts,
+    kDisks,
+    kInterfaces,
+    kProcesses,
+    kSensors,
+    kPowerSupplies,
+    kPressure,
+    kGroups,
+};
 enum class Kind { kInstant, kRate };
 // How a "_Total" formed from the instances combines them.
 enum class Total { kNone, kSum, kRatio, kMean };
@@ -32,7 +44,7 @@ struct CounterDef {
     double scale;
     bool percent;  // clamped to 0..100
     Total total;
-    std::uint32_t sources;  // besides the instances' own
+    Sources sources;  // besides the instances' own
     Reading (*read)(const Snapshot& snapshot, std::size_t slot);
 };
 
@@ -44,7 +56,7 @@ struct ObjectDef {
     InstanceSet instances;
     bool formedTotal;       // "_Total" is formed from the instances (Processor reads its own)
     bool emptyTotalIsZero;  // with no instance at all, "_Total" reads 0 rather than failing
-    std::uint32_t instanceSources;
+    Sources instanceSources;
     std::span<const CounterDef> counters;
 };
 

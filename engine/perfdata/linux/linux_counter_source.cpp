@@ -24,7 +24,7 @@ using procfs::Total;
 
 namespace {
 
-constexpr std::uint32_t kPerProcessSources = procfs::kProcStat | procfs::kProcStatus | procfs::kProcFd;
+constexpr procfs::Sources kPerProcessSources = procfs::kProcStat | procfs::kProcStatus | procfs::kProcFd;
 
 struct Counter {
     QueryHandle query = 0;
@@ -46,6 +46,19 @@ struct Query {
     int current = 0;
     std::uint64_t collections = 0;
 };
+
+// A control group's instance becomes a path below the hierarchy's root, so it must stay there:
+// relative, without empty, "." or ".." steps.
+bool IsGroupName(std::string_view name) {
+    if (name.empty()) return false;
+    for (;;) {
+        const auto slash = name.find('/');
+        const std::string_view step = name.substr(0, slash);
+        if (step.empty() || step == "." || step == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        name.remove_prefix(slash + 1);
+    }
+}
 
 // "name#pid" gives pid; 0 when the instance has no such ending.
 int ProcessId(std::string_view instance) {
@@ -72,7 +85,7 @@ void AddUnique(std::vector<T>* items, const T& item) {
     if (std::find(items->begin(), items->end(), item) == items->end()) items->push_back(item);
 }
 
-bool HasSources(const Snapshot& s, std::uint32_t sources) {
+bool HasSources(const Snapshot& s, procfs::Sources sources) {
     return (s.sources & sources) == sources;
 }
 
@@ -154,7 +167,7 @@ void Evaluate(const Query& q, Counter* c) {
     }
     const Snapshot& current = q.snapshots[q.current];
     const Snapshot* previous = q.collections >= 2 ? &q.snapshots[1 - q.current] : nullptr;
-    const std::uint32_t needs = c->object->instanceSources | c->def->sources;
+    const procfs::Sources needs = c->object->instanceSources | c->def->sources;
     // A snapshot taken before this counter joined the query lacks its inputs.
     if (previous && !HasSources(*previous, needs)) previous = nullptr;
     double value = 0;
@@ -268,9 +281,13 @@ public:
         if (!object) return kNoObject;
         std::vector<InstanceInfo> instances;
         std::lock_guard lock(mutex_);
-        if (object->instances == InstanceSet::kProcesses) {
+        if (!OffersUnlocked(*object)) return kNoObject;
+        if (object->instances == InstanceSet::kProcesses || object->instances == InstanceSet::kGroups) {
             std::vector<std::string> names;
-            reader_.ListProcesses(&names);
+            if (object->instances == InstanceSet::kProcesses)
+                reader_.ListProcesses(&names);
+            else
+                reader_.ListGroups(&names);
             for (std::string& name : names) instances.push_back({std::move(name), false});
         } else if (object->instances != InstanceSet::kNone) {
             Demand demand;
@@ -289,13 +306,40 @@ public:
         return kOk;
     }
 
+    // Objects of kernel features this machine lacks are not offered at all; those of devices it has
+    // none of (sensors, batteries) are not listed, though a counter may wait for a device to appear.
+    bool Offers(const ObjectDef& object) {
+        std::lock_guard lock(mutex_);
+        return OffersUnlocked(object, true);
+    }
+
 private:
+    bool OffersUnlocked(const ObjectDef& object, bool forListing = false) {
+        switch (object.instances) {
+            case InstanceSet::kPressure:
+                return reader_.HasPressure();
+            case InstanceSet::kGroups:
+                return reader_.HasGroups();
+            case InstanceSet::kSensors:
+            case InstanceSet::kPowerSupplies:
+                if (!forListing) return true;
+                {
+                    Demand demand;
+                    demand.sources = object.instanceSources;
+                    reader_.Read(demand, &scratch_);
+                    return procfs::InstanceCount(scratch_, object.instances) > 0;
+                }
+            default:
+                return true;
+        }
+    }
+
     Status Resolve(std::string_view text, Counter* c) {
         CounterPath path;
         if (const Status status = ParseCounterPath(text, &path); status != kOk) return status;
         if (!path.machine.empty() && !IsLocalMachine(path.machine)) return kNoMachine;
         c->object = procfs::FindObject(path.object);
-        if (!c->object) return kNoObject;
+        if (!c->object || !OffersUnlocked(*c->object)) return kNoObject;
         c->def = procfs::FindCounter(*c->object, path.counter);
         if (!c->def) return kNoCounter;
         const InstanceSet set = c->object->instances;
@@ -306,6 +350,7 @@ private:
             c->pid = ProcessId(c->instance);
             if (c->pid == 0) return kNoInstance;
         }
+        if (set == InstanceSet::kGroups && !IsGroupName(c->instance)) return kNoInstance;
         return kOk;
     }
 
@@ -313,6 +358,7 @@ private:
         Demand demand;
         demand.sources = c.object->instanceSources;
         if (c.pid != 0) demand.processes.push_back({c.pid, procfs::kProcStat});
+        if (c.object->instances == InstanceSet::kGroups) demand.groups.push_back({c.instance, 0});
         reader_.Read(demand, &scratch_);
         const InstanceSet set = c.object->instances;
         return FindSlot(scratch_, set, c.instance, 0) < procfs::InstanceCount(scratch_, set);
@@ -331,8 +377,19 @@ private:
                 else
                     AddUnique(&demand.spaceMounts, c.instance);
             }
+            if (c.object->instances == InstanceSet::kSensors) AddUnique(&demand.sensors, c.instance);
+            if (c.object->instances == InstanceSet::kGroups) {
+                const procfs::Sources files = c.def->sources & procfs::kPerGroupSources;
+                auto known =
+                    std::find_if(demand.groups.begin(), demand.groups.end(),
+                                 [&c](const procfs::GroupDemand& g) { return g.name == c.instance; });
+                if (known == demand.groups.end())
+                    demand.groups.push_back({c.instance, files});
+                else
+                    known->sources |= files;
+            }
             if (c.pid != 0) {
-                const std::uint32_t wanted = procfs::kProcStat | (c.def->sources & kPerProcessSources);
+                const procfs::Sources wanted = procfs::kProcStat | (c.def->sources & kPerProcessSources);
                 auto known = std::find_if(demand.processes.begin(), demand.processes.end(),
                                           [&c](const procfs::ProcessDemand& p) { return p.pid == c.pid; });
                 if (known == demand.processes.end())
@@ -401,6 +458,7 @@ Status LinuxCounterSource::ListObjects(std::string_view machine, std::vector<Obj
     if (!IsLocalMachine(machine)) return kNoMachine;
     objects->clear();
     for (const ObjectDef& object : procfs::Objects()) {
+        if (!impl_->Offers(object)) continue;
         objects->push_back({std::string(object.name), std::string(object.explanation), object.costly,
                             object.instances != InstanceSet::kNone});
     }
@@ -412,7 +470,7 @@ Status LinuxCounterSource::ListCounters(std::string_view machine, std::string_vi
     if (!counters) return kInvalidHandle;
     if (!IsLocalMachine(machine)) return kNoMachine;
     const ObjectDef* object = procfs::FindObject(objectName);
-    if (!object) return kNoObject;
+    if (!object || !impl_->Offers(*object)) return kNoObject;
     counters->clear();
     for (const CounterDef& counter : object->counters) {
         counters->push_back(

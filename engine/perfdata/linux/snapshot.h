@@ -13,6 +13,7 @@
 namespace vantrel::perf::procfs {
 
 // The inputs one collection can read; a query reads only those its counters need.
+using Sources = std::uint64_t;
 enum Source : std::uint32_t {
     kStat = 1u << 0,            // /proc/stat
     kMeminfo = 1u << 1,         // /proc/meminfo
@@ -32,6 +33,31 @@ enum Source : std::uint32_t {
     kProcStatus = 1u << 15,     // /proc/PID/status of chosen processes
     kProcFd = 1u << 16,         // /proc/PID/fd of chosen processes
 };
+// The inputs of sensors, power supplies, pressure, protocols and control groups: above bit 31, so the
+// first set keeps room to grow.
+enum MachineSource : Sources {
+    kSensors = 1ull << 32,        // the sensors of /sys/class/hwmon (or thermal zones), chosen inputs
+    kSensorLimits = 1ull << 33,   // the critical and maximum thresholds of chosen sensors
+    kPowerSupplies = 1ull << 34,  // /sys/class/power_supply: each supply's uevent
+    kPressure = 1ull << 35,       // /proc/pressure/cpu, io, memory
+    kSnmp = 1ull << 36,           // /proc/net/snmp
+    kSnmp6 = 1ull << 37,          // /proc/net/snmp6
+    kNetstat = 1ull << 38,        // /proc/net/netstat
+    kSockstat = 1ull << 39,       // /proc/net/sockstat and sockstat6
+    kFileNr = 1ull << 40,         // /proc/sys/fs/file-nr
+    kOnlineCpus = 1ull << 41,     // /sys/devices/system/cpu/online
+    kGroups = 1ull << 42,         // whether chosen control groups exist
+    kGroupCpu = 1ull << 43,       // cpu.stat of chosen groups
+    kGroupMemory = 1ull << 44,    // memory.current
+    kGroupPeak = 1ull << 45,      // memory.peak
+    kGroupIo = 1ull << 46,        // io.stat
+    kGroupTasks = 1ull << 47,     // pids.current
+    kGroupCpuPressure = 1ull << 48,
+    kGroupIoPressure = 1ull << 49,
+    kGroupMemoryPressure = 1ull << 50,
+};
+inline constexpr Sources kPerGroupSources = kGroupCpu | kGroupMemory | kGroupPeak | kGroupIo | kGroupTasks |
+                                            kGroupCpuPressure | kGroupIoPressure | kGroupMemoryPressure;
 
 // A value read from a file; a key or field the file lacks stays absent, so its counter fails.
 struct Field {
@@ -82,12 +108,66 @@ struct ProcessSample {
     std::uint64_t openFiles = 0;
 };
 
+// A value that may be fractional or below zero (temperatures, averages); absent when not read.
+struct Gauge {
+    bool present = false;
+    double value = 0;
+    void Set(double v) { present = true, value = v; }
+};
+
+enum class SensorKind { kTemperature, kFan, kVoltage, kPower };
+
+struct Sensor {
+    std::string name;  // the instance: "chip/label"
+    SensorKind kind = SensorKind::kTemperature;
+    Gauge input, critical, maximum;  // in degrees Celsius, RPM, volts or watts
+};
+
+enum class ChargeState { kUnknown, kCharging, kDischarging, kFull, kNotCharging };
+
+// One supply's properties in the units of its uevent: micro-watt-hours, micro-amp-hours, micro-watts,
+// micro-amps, micro-volts, seconds.
+struct PowerSupply {
+    std::string name;
+    bool read = false;
+    bool battery = false;
+    ChargeState state = ChargeState::kUnknown;
+    Field online, capacity, energyNow, energyFull, chargeNow, chargeFull, timeToEmpty, timeToFull;
+    Field powerNow, currentNow, voltageNow;  // magnitudes: some drivers give a discharge as negative
+};
+
+// One line pair of a pressure file: the shares of the last 10, 60 and 300 seconds in per cent, and the
+// stall time in microseconds.
+struct PressureLine {
+    Gauge average[3];
+    Field totalUs;
+};
+
+struct Pressure {
+    std::string name;  // "cpu", "io", "memory"
+    PressureLine some, full;
+};
+
+struct Protocols {
+    Field tcpEstablished, tcpActiveOpens, tcpPassiveOpens, tcpOutSegments, tcpRetransmitted, tcpOutResets,
+        tcpEstablishedResets, tcpListenOverflows;
+    Field udpIn, udpOut, udpInErrors;   // IPv4 and IPv6 together
+    Field sockets, tcpInUse, udpInUse;  // sockets; TCP and UDP over both
+    Field tcpOrphans, tcpTimeWait;
+};
+
+struct ControlGroup {
+    std::string name;  // below the hierarchy's root, as systemd shows it: "system.slice/ssh.service"
+    Field cpuUs, memoryBytes, peakBytes, readBytes, writtenBytes, tasks;
+    Gauge cpuPressure, ioPressure, memoryPressure;  // "some" over the last 10 seconds
+};
+
 struct Meminfo {
     Field memTotal, memFree, memAvailable, buffers, cached, commitLimit, committed;
 };
 
 struct Snapshot {
-    std::uint32_t sources = 0;  // what this collection read; the rest is stale
+    Sources sources = 0;  // what this collection read; the rest is stale
     std::uint64_t timeNs = 0;
     std::vector<CpuTimes> cpus;  // per processor, then "_Total"
     Field contextSwitches, processesCreated, runnable;
@@ -103,20 +183,34 @@ struct Snapshot {
     std::vector<Disk> disks;
     std::vector<Interface> interfaces;
     std::vector<ProcessSample> processes;  // only the processes some counter names
+    std::vector<Sensor> sensors;           // every sensor; inputs read only for the chosen ones
+    std::vector<PowerSupply> supplies;
+    std::vector<Pressure> pressure;
+    Protocols protocols;
+    Field filesAllocated, filesMaximum;
+    Field onlineCpus;
+    std::vector<ControlGroup> groups;  // only the groups some counter names
 };
 
 struct ProcessDemand {
     int pid = 0;
-    std::uint32_t sources = 0;  // kProcStat, kProcStatus, kProcFd
+    Sources sources = 0;  // kProcStat, kProcStatus, kProcFd
+};
+
+struct GroupDemand {
+    std::string name;
+    Sources sources = 0;  // of kPerGroupSources
 };
 
 // What the counters of one query need from a collection.
 struct Demand {
-    std::uint32_t sources = 0;
+    Sources sources = 0;
     std::vector<std::string> speedInterfaces;  // interfaces whose speed is read
     bool allMountSpaces = false;
     std::vector<std::string> spaceMounts;  // mount instances whose space is read
     std::vector<ProcessDemand> processes;
+    std::vector<std::string> sensors;  // sensor instances whose inputs are read
+    std::vector<GroupDemand> groups;
 };
 
 // Replaces ( ) \ and bytes that are not printable UTF-8, so every instance name fits a counter path.
@@ -135,6 +229,11 @@ public:
     void ListProcesses(std::vector<std::string>* names);
     // Whether an interface is a loopback: its flags say so, or, without flags, it is named "lo".
     bool IsLoopback(std::string_view interface);
+    // Every control group below the root of the cgroup v2 hierarchy, parents before their children.
+    void ListGroups(std::vector<std::string>* names);
+    // Whether the kernel offers pressure stall information and the cgroup v2 hierarchy.
+    bool HasPressure();
+    bool HasGroups();
 
 private:
     bool ReadFile(std::string_view relative, std::string* content);
@@ -160,6 +259,20 @@ private:
     void ReadProcesses(const Demand& demand, Snapshot* s);
     bool ReadProcessStat(int pid, ProcessSample* sample);
     const std::string& ProcessPath(int pid, std::string_view leaf);
+    bool ReadInteger(const std::string& path, std::int64_t* value);
+    std::size_t ListNames(const std::string& path, std::vector<std::string>* names);
+    void ReadSensors(const Demand& demand, Snapshot* s);
+    void ListHwmonSensors(std::size_t chips);
+    void ListThermalZones(std::size_t zones);
+    void ReadPowerSupplies(Snapshot* s);
+    void ReadPressure(Snapshot* s);
+    bool ReadPressureFile(const std::string& path, PressureLine* some, PressureLine* full);
+    void ReadProtocols(Sources need, Snapshot* s);
+    void ReadFileHandles(Snapshot* s);
+    void ReadOnlineCpus(Snapshot* s);
+    void ReadGroups(const Demand& demand, Snapshot* s);
+    bool ReadGroupNumber(std::string_view leaf, Field* field);
+    const std::string* GroupRoot();
 
     std::string root_;  // ends in '/'
     std::string utmpPath_;
@@ -178,6 +291,21 @@ private:
     bool blockDevicesListed_ = false;
     std::vector<std::string> listedDiskNames_;  // of /proc/diskstats when /sys/block was listed
     ProcessSample scratch_;
+    // The sensors as last listed: they change only when a chip comes or goes, so the chips' folders
+    // are listed again only when /sys/class/hwmon (or /sys/class/thermal) lists other entries.
+    struct SensorFiles {
+        std::string name;
+        SensorKind kind;
+        std::string input, critical, maximum;  // full paths; empty when the chip has no such file
+        double unit;                           // what one count of the file is in our units
+    };
+    std::vector<SensorFiles> sensorFiles_;
+    std::string sensorListing_;
+    std::string listingScratch_;
+    std::vector<std::string> names_;  // of the last folder listed by ListNames
+    bool sensorsListed_ = false;
+    std::optional<std::string> groupRoot_;  // the cgroup v2 root with '/', or empty: none
+    std::string groupPath_;
 };
 
 }  // namespace vantrel::perf::procfs

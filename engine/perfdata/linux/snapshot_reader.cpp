@@ -2,12 +2,14 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 #include <utmp.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -301,7 +303,7 @@ bool SnapshotReader::ListDirectory(const std::string& path, OnEntry onEntry) {
 }
 
 void SnapshotReader::Read(const Demand& demand, Snapshot* s) {
-    const std::uint32_t need = demand.sources;
+    const Sources need = demand.sources;
     s->sources = need;
     s->timeNs = clockNs_();
     if (need & kStat) ReadStat(s);
@@ -323,6 +325,13 @@ void SnapshotReader::Read(const Demand& demand, Snapshot* s) {
     if (need & kMounts) ReadMounts(demand, s);
     if (need & kDiskstats) ReadDisks(s);
     if (need & kNetDev) ReadInterfaces(demand, s);
+    if (need & kSensors) ReadSensors(demand, s);
+    if (need & kPowerSupplies) ReadPowerSupplies(s);
+    if (need & kPressure) ReadPressure(s);
+    if (need & (kSnmp | kSnmp6 | kNetstat | kSockstat)) ReadProtocols(need, s);
+    if (need & kFileNr) ReadFileHandles(s);
+    if (need & kOnlineCpus) ReadOnlineCpus(s);
+    if (need & kGroups) ReadGroups(demand, s);
 }
 
 // The thread total is the kernel's own count of threads (the fourth field of /proc/loadavg) when
@@ -728,6 +737,584 @@ void SnapshotReader::ReadInterfaces(const Demand& demand, Snapshot* s) {
             if (ReadAbsoluteFile(path_, &small_)) speed = small_;
             interface.speedRead = ToI64(NextToken(&speed), &interface.speedMbps);
         }
+    }
+}
+
+}  // namespace vantrel::perf::procfs
+
+namespace vantrel::perf::procfs {
+
+namespace {
+
+// The number in a name after a fixed beginning ("hwmon3" after "hwmon"), or -1.
+long long NumberAfter(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix)) return -1;
+    std::uint64_t number = 0;
+    return ToU64(name.substr(prefix.size()), &number) ? static_cast<long long>(number) : -1;
+}
+
+void SortByNumberAfter(std::vector<std::string>::iterator first, std::vector<std::string>::iterator last,
+                       std::string_view prefix) {
+    std::sort(first, last, [prefix](const std::string& a, const std::string& b) {
+        return NumberAfter(a, prefix) < NumberAfter(b, prefix);
+    });
+}
+
+std::string_view Trimmed(std::string_view text) {
+    while (!text.empty() && IsSpace(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsSpace(text.front())) text.remove_prefix(1);
+    return text;
+}
+
+// The sensor files of the hwmon sysfs interface: what each "<kind><n>_input" counts.
+struct SensorType {
+    std::string_view prefix;
+    SensorKind kind;
+    double unit;
+};
+constexpr SensorType kSensorTypes[] = {{"temp", SensorKind::kTemperature, 0.001},  // millidegrees
+                                       {"fan", SensorKind::kFan, 1},               // RPM
+                                       {"in", SensorKind::kVoltage, 0.001},        // millivolts
+                                       {"power", SensorKind::kPower, 1e-6}};       // microwatts
+
+// "temp2_input" gives the type and "temp2"; false for any other file.
+bool SensorInput(std::string_view file, const SensorType** type, std::string_view* sensor) {
+    if (!file.ends_with("_input")) return false;
+    const std::string_view base = file.substr(0, file.size() - 6);
+    for (const SensorType& candidate : kSensorTypes) {
+        if (NumberAfter(base, candidate.prefix) >= 0) {
+            *type = &candidate;
+            *sensor = base;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "some avg10=0.31 avg60=0.31 avg300=0.56 total=6217347": one line of a pressure file.
+void ParsePressureLine(std::string_view line, PressureLine* out) {
+    *out = {};
+    for (std::string_view field = NextToken(&line); !field.empty(); field = NextToken(&line)) {
+        const auto equals = field.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string_view key = field.substr(0, equals), value = field.substr(equals + 1);
+        double share = 0;
+        std::uint64_t total = 0;
+        if (key == "total" && ToU64(value, &total)) out->totalUs.Set(total);
+        for (int i = 0; i < 3; ++i) {
+            if (key == std::array<std::string_view, 3>{"avg10", "avg60", "avg300"}[i] &&
+                ToReal(value, &share))
+                out->average[i].Set(share);
+        }
+    }
+}
+
+// The tables of /proc/net/snmp and /proc/net/netstat: a line of names, then a line of values, both
+// led by the group ("Tcp:"). Some values (Tcp MaxConn) are -1.
+template <typename OnValue>
+void ForEachTableValue(std::string_view text, OnValue onValue) {
+    while (!text.empty()) {
+        std::string_view names = NextLine(&text);
+        std::string_view values = NextLine(&text);
+        const std::string_view group = NextToken(&names);
+        if (group.empty() || NextToken(&values) != group) continue;
+        for (std::string_view name = NextToken(&names); !name.empty(); name = NextToken(&names)) {
+            std::int64_t value = 0;
+            if (ToI64(NextToken(&values), &value) && value >= 0)
+                onValue(group, name, static_cast<std::uint64_t>(value));
+        }
+    }
+}
+
+// Adds to a field only when it has a value already: the IPv6 tables add to what the IPv4 ones said.
+void AddTo(Field* field, std::uint64_t value) {
+    if (field->present) field->value += value;
+}
+
+// "sockets: used 16" or "TCP: inuse 1 orphan 0 tw 3 ...": the value after a word of a line.
+bool ValueAfter(std::string_view line, std::string_view word, std::uint64_t* value) {
+    NextToken(&line);
+    for (std::string_view token = NextToken(&line); !token.empty(); token = NextToken(&line)) {
+        if (token == word) return NextU64(&line, value);
+    }
+    return false;
+}
+
+}  // namespace
+
+bool SnapshotReader::ReadInteger(const std::string& path, std::int64_t* value) {
+    if (!ReadAbsoluteFile(path, &small_)) return false;
+    return ToI64(Trimmed(small_), value);
+}
+
+// Lists a folder into names_, reusing its strings; the count of names, 0 also when it cannot be listed.
+std::size_t SnapshotReader::ListNames(const std::string& path, std::vector<std::string>* names) {
+    std::size_t count = 0;
+    ListDirectory(path, [&](const char* name) {
+        if (count == names->size()) names->emplace_back();
+        (*names)[count++].assign(name);
+    });
+    return count;
+}
+
+void SnapshotReader::ReadSensors(const Demand& demand, Snapshot* s) {
+    // What the class folders list now, to tell whether the chips changed since they were listed.
+    const std::size_t chips = ListNames(Path("sys/class/hwmon"), &names_);
+    listingScratch_.clear();
+    for (std::size_t i = 0; i < chips; ++i) listingScratch_.append(names_[i]).push_back('/');
+    if (!sensorsListed_ || listingScratch_ != sensorListing_) {
+        sensorFiles_.clear();
+        ListHwmonSensors(chips);
+        const bool anyTemperature = std::any_of(sensorFiles_.begin(), sensorFiles_.end(), [](const auto& f) {
+            return f.kind == SensorKind::kTemperature;
+        });
+        // Thermal zones stand in only where no chip measures a temperature (a zone is mostly also a chip).
+        if (!anyTemperature) {
+            const std::size_t zones = ListNames(Path("sys/class/thermal"), &names_);
+            ListThermalZones(zones);
+            // A zone that appears later is picked up when the chips change; zones rarely do alone.
+        }
+        sensorListing_.swap(listingScratch_);
+        sensorsListed_ = true;
+    }
+    Filler<Sensor> sensors(&s->sensors);
+    for (const SensorFiles& files : sensorFiles_) {
+        Sensor& sensor = sensors.Next();
+        sensor.name.assign(files.name);
+        sensor.kind = files.kind;
+        if (!ContainsName(demand.sensors, files.name)) continue;
+        std::int64_t raw = 0;
+        // Drivers answer a sensor that is switched off or faulty with an error (EIO, ENODATA).
+        if (ReadInteger(files.input, &raw)) sensor.input.Set(static_cast<double>(raw) * files.unit);
+        if (!(demand.sources & kSensorLimits)) continue;
+        if (!files.critical.empty() && ReadInteger(files.critical, &raw))
+            sensor.critical.Set(static_cast<double>(raw) * files.unit);
+        if (!files.maximum.empty() && ReadInteger(files.maximum, &raw))
+            sensor.maximum.Set(static_cast<double>(raw) * files.unit);
+    }
+}
+
+// Each chip's "<kind><n>_input" files, named "chip/label" after the chip's name and the sensor's
+// label (or "temp1" without one). Chips that share a name (two NVMe disks) are told apart by their
+// hwmon number: "nvme#0", "nvme#2".
+void SnapshotReader::ListHwmonSensors(std::size_t chips) {
+    std::vector<std::string> folders(names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(chips));
+    std::erase_if(folders, [](const std::string& f) { return NumberAfter(f, "hwmon") < 0; });
+    SortByNumberAfter(folders.begin(), folders.end(), "hwmon");
+    const std::string base = root_ + "sys/class/hwmon/";
+    std::vector<std::string> chipNames;
+    for (const std::string& folder : folders) {
+        std::string_view name;
+        if (ReadAbsoluteFile(base + folder + "/name", &small_)) name = Trimmed(small_);
+        chipNames.emplace_back(name.empty() ? std::string_view(folder) : name);
+    }
+    for (std::size_t c = 0; c < folders.size(); ++c) {
+        std::string chip = chipNames[c];
+        if (std::count(chipNames.begin(), chipNames.end(), chip) > 1) {
+            chip += '#';
+            AppendNumber(&chip, NumberAfter(folders[c], "hwmon"));
+        }
+        const std::string folder = base + folders[c] + "/";
+        std::vector<std::string> files;
+        files.resize(ListNames(folder.substr(0, folder.size() - 1), &files));
+        struct Found {
+            const SensorType* type;
+            std::string sensor;
+        };
+        std::vector<Found> found;
+        for (const std::string& file : files) {
+            const SensorType* type = nullptr;
+            std::string_view sensor;
+            if (SensorInput(file, &type, &sensor)) found.push_back({type, std::string(sensor)});
+        }
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+            if (a.type != b.type) return a.type < b.type;
+            return NumberAfter(a.sensor, a.type->prefix) < NumberAfter(b.sensor, b.type->prefix);
+        });
+        const auto has = [&files](const std::string& file) { return ContainsName(files, file); };
+        for (const Found& f : found) {
+            std::string_view label;
+            if (has(f.sensor + "_label") && ReadAbsoluteFile(folder + f.sensor + "_label", &small_))
+                label = Trimmed(small_);
+            SensorFiles entry;
+            entry.name = chip + "/" + std::string(label.empty() ? std::string_view(f.sensor) : label);
+            MakeInstanceName(&entry.name);
+            entry.kind = f.type->kind;
+            entry.unit = f.type->unit;
+            entry.input = folder + f.sensor + "_input";
+            if (f.type->kind == SensorKind::kTemperature) {
+                if (has(f.sensor + "_crit")) entry.critical = folder + f.sensor + "_crit";
+                if (has(f.sensor + "_max")) entry.maximum = folder + f.sensor + "_max";
+            }
+            sensorFiles_.push_back(std::move(entry));
+        }
+    }
+}
+
+// Thermal zones as "type/thermal_zone<n>", with the trip points the firmware marks critical and hot
+// as the critical and maximum temperatures.
+void SnapshotReader::ListThermalZones(std::size_t zones) {
+    std::vector<std::string> folders(names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(zones));
+    std::erase_if(folders, [](const std::string& f) { return NumberAfter(f, "thermal_zone") < 0; });
+    SortByNumberAfter(folders.begin(), folders.end(), "thermal_zone");
+    for (const std::string& zone : folders) {
+        const std::string folder = root_ + "sys/class/thermal/" + zone + "/";
+        std::string_view type;
+        if (ReadAbsoluteFile(folder + "type", &small_)) type = Trimmed(small_);
+        SensorFiles entry;
+        entry.name = std::string(type.empty() ? std::string_view("thermal") : type) + "/" + zone;
+        MakeInstanceName(&entry.name);
+        entry.kind = SensorKind::kTemperature;
+        entry.unit = 0.001;
+        entry.input = folder + "temp";
+        std::vector<std::string> files;
+        files.resize(ListNames(folder.substr(0, folder.size() - 1), &files));
+        for (const std::string& file : files) {
+            const std::string_view name = file;
+            if (!name.starts_with("trip_point_") || !name.ends_with("_type")) continue;
+            const std::string trip = folder + std::string(name.substr(0, name.size() - 5));
+            if (!ReadAbsoluteFile(folder + file, &small_)) continue;
+            const std::string_view kind = Trimmed(small_);
+            if (kind == "critical") entry.critical = trip + "_temp";
+            if (kind == "hot") entry.maximum = trip + "_temp";
+        }
+        sensorFiles_.push_back(std::move(entry));
+    }
+}
+
+// Each supply's uevent holds all its properties ("POWER_SUPPLY_CAPACITY=87"): one read per supply.
+void SnapshotReader::ReadPowerSupplies(Snapshot* s) {
+    Filler<PowerSupply> supplies(&s->supplies);
+    const std::size_t count = ListNames(Path("sys/class/power_supply"), &names_);
+    std::sort(names_.begin(), names_.begin() + static_cast<std::ptrdiff_t>(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        PowerSupply& supply = supplies.Next();
+        supply.name.assign(names_[i]);
+        path_.assign(root_);
+        path_.append("sys/class/power_supply/");
+        path_.append(names_[i]);
+        path_.append("/uevent");
+        MakeInstanceName(&supply.name);
+        if (!ReadAbsoluteFile(path_, &content_)) continue;
+        supply.read = true;
+        const struct {
+            std::string_view key;
+            Field PowerSupply::*field;
+        } keys[] = {{"ONLINE", &PowerSupply::online},
+                    {"CAPACITY", &PowerSupply::capacity},
+                    {"ENERGY_NOW", &PowerSupply::energyNow},
+                    {"ENERGY_FULL", &PowerSupply::energyFull},
+                    {"CHARGE_NOW", &PowerSupply::chargeNow},
+                    {"CHARGE_FULL", &PowerSupply::chargeFull},
+                    {"TIME_TO_EMPTY_NOW", &PowerSupply::timeToEmpty},
+                    {"TIME_TO_FULL_NOW", &PowerSupply::timeToFull},
+                    {"POWER_NOW", &PowerSupply::powerNow},
+                    {"CURRENT_NOW", &PowerSupply::currentNow},
+                    {"VOLTAGE_NOW", &PowerSupply::voltageNow}};
+        std::string_view text = content_;
+        while (!text.empty()) {
+            std::string_view line = Trimmed(NextLine(&text));
+            if (!line.starts_with("POWER_SUPPLY_")) continue;
+            line.remove_prefix(13);
+            const auto equals = line.find('=');
+            if (equals == std::string_view::npos) continue;
+            const std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
+            if (key == "TYPE") supply.battery = value == "Battery";
+            if (key == "STATUS") {
+                supply.state = value == "Charging"       ? ChargeState::kCharging
+                               : value == "Discharging"  ? ChargeState::kDischarging
+                               : value == "Full"         ? ChargeState::kFull
+                               : value == "Not charging" ? ChargeState::kNotCharging
+                                                         : ChargeState::kUnknown;
+            }
+            std::int64_t number = 0;
+            if (!ToI64(value, &number)) continue;
+            for (const auto& entry : keys) {
+                if (key == entry.key)
+                    (supply.*entry.field).Set(static_cast<std::uint64_t>(number < 0 ? -number : number));
+            }
+        }
+    }
+}
+
+bool SnapshotReader::ReadPressureFile(const std::string& path, PressureLine* some, PressureLine* full) {
+    *some = {};
+    *full = {};
+    if (!ReadAbsoluteFile(path, &small_)) return false;
+    std::string_view text = small_;
+    while (!text.empty()) {
+        std::string_view line = NextLine(&text);
+        const std::string_view kind = NextToken(&line);
+        if (kind == "some") ParsePressureLine(line, some);
+        if (kind == "full") ParsePressureLine(line, full);
+    }
+    return true;
+}
+
+// A kernel without pressure stall information has no such files; one booted with psi=0 has them but
+// refuses to read them (EOPNOTSUPP). Either way the resource has no instance.
+void SnapshotReader::ReadPressure(Snapshot* s) {
+    Filler<Pressure> pressure(&s->pressure);
+    for (const std::string_view resource : {"cpu", "io", "memory"}) {
+        Pressure& p = pressure.Next();
+        path_.assign(root_);
+        path_.append("proc/pressure/");
+        path_.append(resource);
+        if (!ReadPressureFile(path_, &p.some, &p.full)) {
+            pressure.DropLast();
+            continue;
+        }
+        p.name.assign(resource);
+    }
+}
+
+bool SnapshotReader::HasPressure() {
+    Snapshot probe;
+    ReadPressure(&probe);
+    return !probe.pressure.empty();
+}
+
+void SnapshotReader::ReadProtocols(Sources need, Snapshot* s) {
+    Protocols& p = s->protocols;
+    p = {};
+    if ((need & kSnmp) && ReadFile("proc/net/snmp", &content_)) {
+        ForEachTableValue(content_, [&p](std::string_view group, std::string_view name, std::uint64_t value) {
+            const struct {
+                std::string_view group, name;
+                Field Protocols::*field;
+            } keys[] = {{"Tcp:", "CurrEstab", &Protocols::tcpEstablished},
+                        {"Tcp:", "ActiveOpens", &Protocols::tcpActiveOpens},
+                        {"Tcp:", "PassiveOpens", &Protocols::tcpPassiveOpens},
+                        {"Tcp:", "OutSegs", &Protocols::tcpOutSegments},
+                        {"Tcp:", "RetransSegs", &Protocols::tcpRetransmitted},
+                        {"Tcp:", "OutRsts", &Protocols::tcpOutResets},
+                        {"Tcp:", "EstabResets", &Protocols::tcpEstablishedResets},
+                        {"Udp:", "InDatagrams", &Protocols::udpIn},
+                        {"Udp:", "OutDatagrams", &Protocols::udpOut},
+                        {"Udp:", "InErrors", &Protocols::udpInErrors}};
+            for (const auto& key : keys) {
+                if (group == key.group && name == key.name) (p.*key.field).Set(value);
+            }
+        });
+    }
+    // IPv6 keeps its own UDP table, one "name value" a line; TCP's table above counts both already.
+    if ((need & kSnmp6) && ReadFile("proc/net/snmp6", &content_)) {
+        std::string_view text = content_;
+        while (!text.empty()) {
+            std::string_view line = NextLine(&text);
+            const std::string_view name = NextToken(&line);
+            std::uint64_t value = 0;
+            if (!NextU64(&line, &value)) continue;
+            if (name == "Udp6InDatagrams") AddTo(&p.udpIn, value);
+            if (name == "Udp6OutDatagrams") AddTo(&p.udpOut, value);
+            if (name == "Udp6InErrors") AddTo(&p.udpInErrors, value);
+        }
+    }
+    if ((need & kNetstat) && ReadFile("proc/net/netstat", &content_)) {
+        ForEachTableValue(content_, [&p](std::string_view group, std::string_view name, std::uint64_t value) {
+            if (group == "TcpExt:" && name == "ListenOverflows") p.tcpListenOverflows.Set(value);
+        });
+    }
+    if (!(need & kSockstat)) return;
+    if (ReadFile("proc/net/sockstat", &content_)) {
+        std::string_view text = content_;
+        while (!text.empty()) {
+            const std::string_view line = NextLine(&text);
+            std::uint64_t value = 0;
+            if (line.starts_with("sockets:") && ValueAfter(line, "used", &value)) p.sockets.Set(value);
+            if (line.starts_with("TCP:")) {
+                if (ValueAfter(line, "inuse", &value)) p.tcpInUse.Set(value);
+                if (ValueAfter(line, "orphan", &value)) p.tcpOrphans.Set(value);
+                if (ValueAfter(line, "tw", &value)) p.tcpTimeWait.Set(value);
+            }
+            if (line.starts_with("UDP:") && ValueAfter(line, "inuse", &value)) p.udpInUse.Set(value);
+        }
+    }
+    // Without IPv6 there is no sockstat6, and no IPv6 socket to add.
+    if (ReadFile("proc/net/sockstat6", &content_)) {
+        std::string_view text = content_;
+        while (!text.empty()) {
+            const std::string_view line = NextLine(&text);
+            std::uint64_t value = 0;
+            if (line.starts_with("TCP6:") && ValueAfter(line, "inuse", &value)) AddTo(&p.tcpInUse, value);
+            if (line.starts_with("UDP6:") && ValueAfter(line, "inuse", &value)) AddTo(&p.udpInUse, value);
+        }
+    }
+}
+
+// "1392	0	9223372036854775807": handles allocated, allocated but unused (0 since Linux 2.6),
+// maximum.
+void SnapshotReader::ReadFileHandles(Snapshot* s) {
+    s->filesAllocated = {};
+    s->filesMaximum = {};
+    if (!ReadFile("proc/sys/fs/file-nr", &small_)) return;
+    std::string_view text = small_;
+    std::uint64_t allocated = 0, unused = 0, maximum = 0;
+    if (!NextU64(&text, &allocated) || !NextU64(&text, &unused) || !NextU64(&text, &maximum)) return;
+    s->filesAllocated.Set(allocated);
+    s->filesMaximum.Set(maximum);
+}
+
+// "0-3,6,8-9": the processors that are online.
+void SnapshotReader::ReadOnlineCpus(Snapshot* s) {
+    s->onlineCpus = {};
+    if (!ReadFile("sys/devices/system/cpu/online", &small_)) return;
+    std::string_view text = Trimmed(small_);
+    std::uint64_t count = 0;
+    while (!text.empty()) {
+        const auto comma = text.find(',');
+        const std::string_view range = text.substr(0, comma);
+        text.remove_prefix(comma == std::string_view::npos ? text.size() : comma + 1);
+        const auto dash = range.find('-');
+        std::uint64_t first = 0, last = 0;
+        if (!ToU64(range.substr(0, dash), &first)) return;
+        last = first;
+        if (dash != std::string_view::npos && (!ToU64(range.substr(dash + 1), &last) || last < first)) return;
+        count += last - first + 1;
+    }
+    if (count > 0) s->onlineCpus.Set(count);
+}
+
+// The cgroup v2 hierarchy: at /sys/fs/cgroup on current distributions, at /sys/fs/cgroup/unified
+// beside the v1 controllers on hybrid ones (where it carries no controllers, so only processor time
+// and pressure have values). A machine with v1 alone has no such hierarchy and no groups to offer.
+const std::string* SnapshotReader::GroupRoot() {
+    if (!groupRoot_) {
+        groupRoot_.emplace();
+        for (const char* candidate : {"sys/fs/cgroup/", "sys/fs/cgroup/unified/"}) {
+            if (::access((root_ + candidate + "cgroup.controllers").c_str(), F_OK) == 0) {
+                groupRoot_ = candidate;
+                break;
+            }
+        }
+    }
+    return groupRoot_->empty() ? nullptr : &*groupRoot_;
+}
+
+bool SnapshotReader::HasGroups() {
+    return GroupRoot() != nullptr;
+}
+
+void SnapshotReader::ListGroups(std::vector<std::string>* names) {
+    names->clear();
+    const std::string* root = GroupRoot();
+    if (!root) return;
+    const std::string base = root_ + *root;
+    // Depth first, each folder's groups in name order, parents before their children.
+    const auto walk = [&](const auto& self, const std::string& relative) -> void {
+        const std::string folder = relative.empty() ? base : base + relative;
+        if (onRead_) onRead_(folder, InputKind::kFolder);
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) return;
+        std::vector<std::string> children;
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] == '.') continue;
+            bool isFolder = entry->d_type == DT_DIR;
+            if (entry->d_type == DT_UNKNOWN) {
+                struct stat info {};
+                isFolder = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+            }
+            if (isFolder) children.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+        std::sort(children.begin(), children.end());
+        for (const std::string& child : children) {
+            const std::string path = relative.empty() ? child : relative + "/" + child;
+            names->push_back(path);
+            MakeInstanceName(&names->back());
+            self(self, path);
+        }
+    };
+    walk(walk, std::string());
+}
+
+bool SnapshotReader::ReadGroupNumber(std::string_view leaf, Field* field) {
+    const std::size_t folder = groupPath_.size();
+    groupPath_.append(leaf);
+    std::int64_t value = 0;
+    const bool read = ReadInteger(groupPath_, &value);
+    const int error = errno;
+    groupPath_.resize(folder);
+    if (read && value >= 0) field->Set(static_cast<std::uint64_t>(value));
+    errno = error;
+    return read;
+}
+
+// Reads only the chosen groups, only the files their counters need. A group whose files are all
+// missing has gone (its unit stopped): it is dropped, so its counters report a vanished instance.
+void SnapshotReader::ReadGroups(const Demand& demand, Snapshot* s) {
+    Filler<ControlGroup> groups(&s->groups);
+    const std::string* root = GroupRoot();
+    if (!root) return;
+    for (const GroupDemand& wanted : demand.groups) {
+        ControlGroup& group = groups.Next();
+        group.name.assign(wanted.name);
+        groupPath_.assign(root_);
+        groupPath_.append(*root);
+        groupPath_.append(wanted.name);
+        groupPath_.push_back('/');
+        const std::size_t folder = groupPath_.size();
+        bool there = false;
+        const auto seen = [&there](bool read) { there = there || read || errno != ENOENT; };
+        if (wanted.sources & kGroupCpu) {
+            groupPath_.append("cpu.stat");
+            const bool read = ReadAbsoluteFile(groupPath_, &small_);
+            seen(read);
+            groupPath_.resize(folder);
+            std::string_view text = read ? std::string_view(small_) : std::string_view();
+            while (!text.empty()) {
+                std::string_view line = NextLine(&text);
+                std::uint64_t value = 0;
+                if (NextToken(&line) == "usage_usec" && NextU64(&line, &value)) group.cpuUs.Set(value);
+            }
+        }
+        if (wanted.sources & kGroupMemory) seen(ReadGroupNumber("memory.current", &group.memoryBytes));
+        if (wanted.sources & kGroupPeak) seen(ReadGroupNumber("memory.peak", &group.peakBytes));
+        if (wanted.sources & kGroupTasks) seen(ReadGroupNumber("pids.current", &group.tasks));
+        if (wanted.sources & kGroupIo) {
+            groupPath_.append("io.stat");
+            const bool read = ReadAbsoluteFile(groupPath_, &small_);
+            seen(read);
+            groupPath_.resize(folder);
+            if (read) {
+                // "8:0 rbytes=90430464 wbytes=299008 rios=... ": one line per device, summed.
+                std::uint64_t readBytes = 0, writtenBytes = 0;
+                std::string_view text = small_;
+                while (!text.empty()) {
+                    std::string_view line = NextLine(&text);
+                    NextToken(&line);
+                    for (std::string_view field = NextToken(&line); !field.empty();
+                         field = NextToken(&line)) {
+                        std::uint64_t value = 0;
+                        if (field.starts_with("rbytes=") && ToU64(field.substr(7), &value))
+                            readBytes += value;
+                        if (field.starts_with("wbytes=") && ToU64(field.substr(7), &value))
+                            writtenBytes += value;
+                    }
+                }
+                group.readBytes.Set(readBytes);
+                group.writtenBytes.Set(writtenBytes);
+            }
+        }
+        const struct {
+            Sources source;
+            std::string_view leaf;
+            Gauge ControlGroup::*gauge;
+        } pressures[] = {{kGroupCpuPressure, "cpu.pressure", &ControlGroup::cpuPressure},
+                         {kGroupIoPressure, "io.pressure", &ControlGroup::ioPressure},
+                         {kGroupMemoryPressure, "memory.pressure", &ControlGroup::memoryPressure}};
+        for (const auto& pressure : pressures) {
+            if (!(wanted.sources & pressure.source)) continue;
+            groupPath_.append(pressure.leaf);
+            PressureLine some, full;
+            const bool read = ReadPressureFile(groupPath_, &some, &full);
+            seen(read);
+            groupPath_.resize(folder);
+            if (read) group.*pressure.gauge = some.average[0];
+        }
+        // Nothing read, or only files this kernel lacks (memory.peak before 5.19): is the group itself there?
+        if (!there) there = ::access(groupPath_.c_str(), F_OK) == 0;
+        if (!there) groups.DropLast();
     }
 }
 

@@ -210,7 +210,13 @@ TEST_F(ServerFixture, InstanceThatAppearsLaterIsReadOnceItIsThere) {
 
 TEST_F(ServerFixture, OneCollectionReadsEachFileOnce) {
     std::vector<CounterHandle> counters;
+    std::vector<ObjectInfo> offered;
+    machine.Load("t0");
+    ASSERT_EQ(machine.source->ListObjects("", &offered), kOk);
     for (const procfs::ObjectDef& object : procfs::Objects()) {
+        if (std::none_of(offered.begin(), offered.end(),
+                         [&](const ObjectInfo& o) { return o.name == object.name; }))
+            continue;
         std::vector<InstanceInfo> instances;
         machine.Load("t0");
         ASSERT_EQ(machine.source->ListInstances("", object.name, &instances), kOk);
@@ -473,16 +479,20 @@ struct HostileRow {
     const char* name;
     std::string path;
     Status expected;
+    const char* fixture = "server";
 };
 
 void PrintTo(const HostileRow& row, std::ostream* out) {
     *out << row.name;
 }
 
-class HostilePaths : public ServerFixture, public ::testing::WithParamInterface<HostileRow> {};
+class HostilePaths : public ::testing::TestWithParam<HostileRow> {};
 
 TEST_P(HostilePaths, GiveACounterThatAlwaysFails) {
     const HostileRow& row = GetParam();
+    FixtureMachine machine(row.fixture);
+    QueryHandle query = 0;
+    ASSERT_EQ(machine.source->OpenQuery(&query), kOk);
     CounterHandle counter = 0;
     machine.Load("t0");
     EXPECT_EQ(machine.source->AddCounter(query, row.path, &counter), row.expected);
@@ -495,33 +505,47 @@ TEST_P(HostilePaths, GiveACounterThatAlwaysFails) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, HostilePaths,
-    ::testing::Values(HostileRow{"Empty", "", kBadPath},
-                      HostileRow{"NoLeadingBackslash", "Memory\\% Committed Bytes In Use", kBadPath},
-                      HostileRow{"ObjectOnly", "\\Memory", kBadPath},
-                      HostileRow{"EmptyCounter", "\\Memory\\", kBadPath},
-                      HostileRow{"EmptyObject", "\\\\\\Memory\\Free MBytes", kBadPath},
-                      HostileRow{"MachineOnly", "\\\\localhost", kBadPath},
-                      HostileRow{"UnclosedInstance", "\\Processor(0\\% Processor Time", kBadPath},
-                      HostileRow{"UnopenedInstance", "\\Processor0)\\% Processor Time", kBadPath},
-                      HostileRow{"NestedParentheses", "\\Processor((0))\\% Processor Time", kBadPath},
-                      HostileRow{"BackslashInInstance", "\\LogicalDisk(a\\b)\\% Free Space", kBadPath},
-                      HostileRow{"TextAfterInstance", "\\Processor(0)x\\% Processor Time", kBadPath},
-                      HostileRow{"ParenthesisInCounter", "\\Memory\\Free (MBytes", kBadPath},
-                      HostileRow{"ControlCharacter", "\\Memory\\Free\nMBytes", kBadPath},
-                      HostileRow{"NotUtf8", "\\Memory\\Free MBytes\xFF", kBadPath},
-                      HostileRow{"OverlongUtf8", "\\Memory\\Free \xC0\xAF", kBadPath},
-                      HostileRow{"VeryLong", "\\Memory\\" + std::string(5000, 'x'), kBadPath},
-                      HostileRow{"VeryLongInstance",
-                                 "\\Processor(" + std::string(5000, '0') + ")\\% Processor Time", kBadPath},
-                      HostileRow{"UnknownObject", "\\Nothing\\Free MBytes", kNoObject},
-                      HostileRow{"UnknownCounter", "\\Memory\\Nothing", kNoCounter},
-                      HostileRow{"UnknownInstance", "\\Processor(99)\\% Processor Time", kNoInstance},
-                      HostileRow{"MissingInstance", "\\Processor\\% Processor Time", kNoInstance},
-                      HostileRow{"InstanceOfSingleObject", "\\Memory(0)\\Free MBytes", kNoInstance},
-                      HostileRow{"ProcessWithoutNumber", "\\Process(systemd)\\Thread Count", kNoInstance},
-                      HostileRow{"InstanceCaseMatters", "\\Network Interface(ENP3S0)\\Bytes Total/sec",
-                                 kNoInstance},
-                      HostileRow{"OtherMachine", "\\\\elsewhere.invalid\\Memory\\Free MBytes", kNoMachine}),
+    ::testing::Values(
+        HostileRow{"Empty", "", kBadPath},
+        HostileRow{"NoLeadingBackslash", "Memory\\% Committed Bytes In Use", kBadPath},
+        HostileRow{"ObjectOnly", "\\Memory", kBadPath}, HostileRow{"EmptyCounter", "\\Memory\\", kBadPath},
+        HostileRow{"EmptyObject", "\\\\\\Memory\\Free MBytes", kBadPath},
+        HostileRow{"MachineOnly", "\\\\localhost", kBadPath},
+        HostileRow{"UnclosedInstance", "\\Processor(0\\% Processor Time", kBadPath},
+        HostileRow{"UnopenedInstance", "\\Processor0)\\% Processor Time", kBadPath},
+        HostileRow{"NestedParentheses", "\\Processor((0))\\% Processor Time", kBadPath},
+        HostileRow{"BackslashInInstance", "\\LogicalDisk(a\\b)\\% Free Space", kBadPath},
+        HostileRow{"TextAfterInstance", "\\Processor(0)x\\% Processor Time", kBadPath},
+        HostileRow{"ParenthesisInCounter", "\\Memory\\Free (MBytes", kBadPath},
+        HostileRow{"ControlCharacter", "\\Memory\\Free\nMBytes", kBadPath},
+        HostileRow{"NotUtf8", "\\Memory\\Free MBytes\xFF", kBadPath},
+        HostileRow{"OverlongUtf8", "\\Memory\\Free \xC0\xAF", kBadPath},
+        HostileRow{"VeryLong", "\\Memory\\" + std::string(5000, 'x'), kBadPath},
+        HostileRow{"VeryLongInstance", "\\Processor(" + std::string(5000, '0') + ")\\% Processor Time",
+                   kBadPath},
+        HostileRow{"UnknownObject", "\\Nothing\\Free MBytes", kNoObject},
+        HostileRow{"UnknownCounter", "\\Memory\\Nothing", kNoCounter},
+        HostileRow{"UnknownInstance", "\\Processor(99)\\% Processor Time", kNoInstance},
+        HostileRow{"MissingInstance", "\\Processor\\% Processor Time", kNoInstance},
+        HostileRow{"InstanceOfSingleObject", "\\Memory(0)\\Free MBytes", kNoInstance},
+        HostileRow{"ProcessWithoutNumber", "\\Process(systemd)\\Thread Count", kNoInstance},
+        HostileRow{"InstanceCaseMatters", "\\Network Interface(ENP3S0)\\Bytes Total/sec", kNoInstance},
+        HostileRow{"OtherMachine", "\\\\elsewhere.invalid\\Memory\\Free MBytes", kNoMachine},
+        HostileRow{"SensorOfNoChip", "\\Sensor(coretemp/Core 0)\\Temperature", kNoInstance},
+        HostileRow{"SensorWithoutChip", "\\Sensor(Package id 0)\\Temperature", kNoInstance, "laptop"},
+        HostileRow{"SingleSensorObjectWithoutInstance", "\\Sensor\\Temperature", kNoInstance, "laptop"},
+        HostileRow{"BatteryNamedLikeAPath", "\\Power Supply(../BAT0)\\% Charge", kNoInstance, "laptop"},
+        HostileRow{"PressureOfNoResource", "\\Pressure(irq)\\% Some 10 Seconds", kNoInstance, "vm"},
+        HostileRow{"ProtocolWithInstance", "\\TCP(eth0)\\Active Opens/sec", kNoInstance, "vm"},
+        HostileRow{"GroupOutsideTheHierarchy", "\\Control Group(../../../etc)\\Tasks", kNoInstance, "laptop"},
+        HostileRow{"GroupClimbingOut", "\\Control Group(system.slice/../../..)\\Tasks", kNoInstance,
+                   "laptop"},
+        HostileRow{"GroupFromTheTop", "\\Control Group(/system.slice)\\Tasks", kNoInstance, "laptop"},
+        HostileRow{"GroupWithEmptyStep", "\\Control Group(system.slice//ssh.service)\\Tasks", kNoInstance,
+                   "laptop"},
+        HostileRow{"GroupOfItself", "\\Control Group(.)\\Tasks", kNoInstance, "laptop"},
+        HostileRow{"EmptyGroup", "\\Control Group()\\Tasks", kBadPath, "laptop"},
+        HostileRow{"GroupCaseMatters", "\\Control Group(System.slice)\\Tasks", kNoInstance, "laptop"}),
     [](const ::testing::TestParamInfo<HostileRow>& row) { return std::string(row.param.name); });
 
 TEST_F(ServerFixture, HandlesThatAreGoneAreRefused) {
