@@ -15,6 +15,7 @@ Command ParseCommandLine(const std::vector<std::string>& argv) {
     else if (::strcasecmp(word, "remove") == 0) command.action = Action::Remove;
     else if (::strcasecmp(word, "run") == 0) command.action = Action::Run;
     else if (::strcasecmp(word, "version") == 0 || ::strcasecmp(word, "-version") == 0) command.action = Action::Version;
+    else if (::strcasecmp(word, "list") == 0) command.action = Action::List;
     return command;
 }
 
@@ -23,7 +24,8 @@ std::string UsageText() {
     return "Usage:\n"
            "  " + program + " -install        to install the service\n"
            "  " + program + " -remove         to remove the service\n"
-           "  " + program + " -run [profile]  to start as a console app\n";
+           "  " + program + " -run [profile]  to start as a console app\n"
+           "  " + program + " -list [object]  to list the counter paths of this machine\n";
 }
 
 }  // namespace vantrel::service

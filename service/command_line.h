@@ -14,6 +14,7 @@ enum class Action {
     Remove,    // "-remove": stop and remove the unit, exit 0
     Run,       // "-run [profile]": console mode, exit 0
     Version,   // "--version" or "-version": print the version, exit 0
+    List,      // "-list [object]": print the counter paths of this machine, exit 0
     Dispatch,  // anything else or nothing: print the usage, then run as the service
 };
 
@@ -22,11 +23,11 @@ struct Command {
     std::vector<std::string> arguments;  // the whole argument vector, program name first
 };
 
-// A leading "-" or "/" and then "install", "remove", "run" or "version" in any case choose that
-// action; "--version" is the version too.
+// A leading "-" or "/" and then "install", "remove", "run", "list" or "version" in any case choose
+// that action; "--version" is the version too.
 Command ParseCommandLine(const std::vector<std::string>& argv);
 
-// The four usage lines, with the program's name.
+// The five usage lines, with the program's name.
 std::string UsageText();
 
 }  // namespace vantrel::service

@@ -1,8 +1,10 @@
 #include "service/kestovar.h"
 
+#include "engine/perfdata/counter_source.h"
 #include "platform/product_info.h"
 #include "platform/settings_store.h"
 #include "service/command_line.h"
+#include "service/counter_listing.h"
 #include "service/service_host.h"
 #include "service/service_install.h"
 
@@ -33,6 +35,14 @@ int KestovarMain(const std::vector<std::string>& argv, std::FILE* out) {
             host.SetConsole(true);
             host.ConsoleRun(command.arguments);
             return ExitCodeForError(host.LastError());
+        }
+        case Action::List: {
+            if (command.arguments.size() > 3) {
+                std::fprintf(stderr, "%s: -list takes at most one object name\n", kProgramName);
+                return 1;
+            }
+            const std::string object = command.arguments.size() == 3 ? command.arguments[2] : std::string();
+            return ListCounterPaths(perf::DefaultCounterSource(), object, out, stderr);
         }
         case Action::Version:
         case Action::Dispatch: break;

@@ -3,6 +3,7 @@
 // console, and installs and removes its unit. main() hands its arguments here.
 //   command line (command_line.h) -> install/remove (service_install.h)
 //                                 -> console run or service main (service_host.h) -> Monitor
+//                                 -> counter paths (counter_listing.h) -> counter source
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -274,7 +274,35 @@ TEST_F(KestovarTest, OutsideSystemdItCannotStartAsAService) {
               "Usage:\n"
               "  kestovar -install        to install the service\n"
               "  kestovar -remove         to remove the service\n"
-              "  kestovar -run [profile]  to start as a console app\n");
+              "  kestovar -run [profile]  to start as a console app\n"
+              "  kestovar -list [object]  to list the counter paths of this machine\n");
+}
+
+// Every line a path of the real machine, a tab and an explanation; the paths read as counters.
+TEST_F(KestovarTest, ListPrintsThePathsOfOneObjectAndExitsZero) {
+    Kestovar run(temp_, {"-list", "memory"}, Environment());
+    EXPECT_EQ(run.Wait(), 0) << run.Stderr();
+    const std::string out = run.Stdout();
+    EXPECT_NE(out.find("\\Memory\\% Committed Bytes In Use\t"), std::string::npos) << out;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < out.size(); ++lines) {
+        const std::size_t end = out.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        const std::string line = out.substr(at, end - at);
+        EXPECT_EQ(line.rfind("\\Memory\\", 0), 0u) << line;
+        EXPECT_NE(line.find('\t'), std::string::npos) << line;
+        at = end + 1;
+    }
+    EXPECT_GT(lines, 1u);
+    EXPECT_EQ(run.Stderr(), "");
+}
+
+TEST_F(KestovarTest, ListOfAnUnknownObjectFailsWithAMessage) {
+    Kestovar run(temp_, {"-list", "Nothing Here"}, Environment());
+    EXPECT_EQ(run.Wait(), 1);
+    EXPECT_EQ(run.Stdout(), "");
+    EXPECT_EQ(run.Stderr(),
+              "kestovar: this machine has no object \"Nothing Here\"; \"kestovar -list\" shows them all\n");
 }
 
 TEST_F(KestovarTest, ADamagedSettingsFileIsNamedOnStandardError) {

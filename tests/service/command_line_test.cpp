@@ -37,6 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{"SlashRemove", {"kestovar", "/remove"}, Action::Remove},
         CommandRow{"Version", {"kestovar", "--version"}, Action::Version},
         CommandRow{"SingleDashVersion", {"kestovar", "-VERSION"}, Action::Version},
+        CommandRow{"ListAll", {"kestovar", "-list"}, Action::List},
+        CommandRow{"ListOneObject", {"kestovar", "/LIST", "Sensor"}, Action::List},
         CommandRow{"UnknownWord", {"kestovar", "-start"}, Action::Dispatch},
         CommandRow{"WordWithoutDash", {"kestovar", "run"}, Action::Dispatch},
         CommandRow{"DoubleDash", {"kestovar", "--run"}, Action::Dispatch},
@@ -47,12 +49,13 @@ INSTANTIATE_TEST_SUITE_P(
         CommandRow{"EmptyVector", {}, Action::Dispatch}),
     [](const ::testing::TestParamInfo<CommandRow>& p) { return p.param.rowName; });
 
-TEST(UsageTextTest, HasTheFourLinesWithTheProgramName) {
+TEST(UsageTextTest, HasTheFiveLinesWithTheProgramName) {
     EXPECT_EQ(UsageText(),
               "Usage:\n"
               "  kestovar -install        to install the service\n"
               "  kestovar -remove         to remove the service\n"
-              "  kestovar -run [profile]  to start as a console app\n");
+              "  kestovar -run [profile]  to start as a console app\n"
+              "  kestovar -list [object]  to list the counter paths of this machine\n");
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 #include <QTest>
 
 #include "dialog_test_support.h"
+#include "engine/perfdata/counter_path.h"
+#include "engine/perfdata/linux/linux_counter_source.h"
 
 using namespace vantrel;
 using namespace vantrel::app;
@@ -63,6 +65,8 @@ private slots:
     void explanationFollowsTheCounter();
     void unreachableComputerListsNothing();
     void startsFromTheRememberedPath();
+    void machineObjectsShowTheirExplanations_data();
+    void machineObjectsShowTheirExplanations();
 };
 
 void CounterBrowserTest::chosenInstanceGivesOnePath() {
@@ -172,6 +176,97 @@ void CounterBrowserTest::startsFromTheRememberedPath() {
              QStringLiteral("% Processor Time"));
     QCOMPARE(Child<QListWidget>(&browser, "instances")->currentItem()->text(), QStringLiteral("_Total"));
     QVERIFY(Child<QRadioButton>(&browser, "local")->isChecked());
+}
+
+void CounterBrowserTest::machineObjectsShowTheirExplanations_data() {
+    QTest::addColumn<QString>("fixture");
+    QTest::addColumn<QString>("object");
+    QTest::addColumn<QString>("objectSays");
+    QTest::addColumn<QString>("counter");
+    QTest::addColumn<QString>("counterSays");
+    QTest::addColumn<QString>("instance");
+    QTest::newRow("Sensor") << "laptop"
+                            << "Sensor"
+                            << "/sys/class/hwmon"
+                            << "Critical Temperature"
+                            << "critical"
+                            << "nvme#2/Composite";
+    QTest::newRow("PowerSupply") << "laptop"
+                                 << "Power Supply"
+                                 << "/sys/class/power_supply"
+                                 << "Minutes To Empty"
+                                 << "discharges"
+                                 << "BAT1";
+    QTest::newRow("ControlGroup") << "laptop"
+                                  << "Control Group"
+                                  << "cgroup v2"
+                                  << "% Memory Pressure"
+                                  << "memory"
+                                  << "user.slice/user-1000.slice/session-2.scope";
+    QTest::newRow("Pressure") << "vm"
+                              << "Pressure"
+                              << "/proc/pressure"
+                              << "% Full 60 Seconds"
+                              << "minute"
+                              << "io";
+    QTest::newRow("TCP") << "vm"
+                         << "TCP"
+                         << "/proc/net/snmp"
+                         << "% Segments Retransmitted"
+                         << "share"
+                         << "";
+    QTest::newRow("UDP") << "vm"
+                         << "UDP"
+                         << "/proc/net/snmp6"
+                         << "Receive Errors/sec"
+                         << "delivered"
+                         << "";
+    QTest::newRow("Sockets") << "vm"
+                             << "Sockets"
+                             << "/proc/net/sockstat"
+                             << "TCP Sockets In Time Wait"
+                             << "remembers"
+                             << "";
+    QTest::newRow("FileHandles") << "vm"
+                                 << "File Handles"
+                                 << "/proc/sys/fs/file-nr"
+                                 << "Maximum"
+                                 << "file-max"
+                                 << "";
+}
+
+// The objects beyond the standard ones, over fixture copies of a laptop's and this machine's files.
+void CounterBrowserTest::machineObjectsShowTheirExplanations() {
+    QFETCH(QString, fixture);
+    QFETCH(QString, object);
+    QFETCH(QString, objectSays);
+    QFETCH(QString, counter);
+    QFETCH(QString, counterSays);
+    QFETCH(QString, instance);
+    perf::LinuxSourceOptions machine;
+    machine.root =
+        std::string(VANTREL_SOURCE_DIR) + "/tests/engine/perfdata/fixtures/" + fixture.toStdString() + "/t0";
+    perf::LinuxCounterSource source(machine);
+    CounterBrowserOptions options;
+    options.includeCostly = true;  // the control groups are costly to list
+    CounterBrowserDlg browser(source, options, nullptr);
+    ChooseObject(&browser, qPrintable(object));
+    auto* counters = Child<QListWidget>(&browser, "counters");
+    auto* explanation = Child<QPlainTextEdit>(&browser, "explanation");
+    counters->setCurrentRow(-1);
+    QVERIFY2(explanation->toPlainText().contains(objectSays), qPrintable(explanation->toPlainText()));
+    ChooseOnly(counters, counter);
+    QVERIFY2(explanation->toPlainText().contains(counterSays), qPrintable(explanation->toPlainText()));
+    auto* instances = Child<QListWidget>(&browser, "instances");
+    if (instance.isEmpty()) {
+        QCOMPARE(instances->count(), 0);
+        return;
+    }
+    ChooseOnly(instances, instance);
+    QString problem;
+    QCOMPARE(browser.ChosenPaths(&problem),
+             std::vector<std::string>({perf::MakeCounterPathText(object.toStdString(), instance.toStdString(),
+                                                                 counter.toStdString())}));
 }
 
 QTEST_MAIN(CounterBrowserTest)
