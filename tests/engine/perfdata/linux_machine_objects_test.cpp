@@ -2,10 +2,16 @@
 // control groups, on a hand-written laptop (two hwmon chips and two of one name, two batteries, a
 // cgroup v2 tree), the server (a thermal zone, cgroup v1 alone, no pressure information) and this
 // machine as captured (pressure, protocol tables, file handles, the hybrid cgroup layout).
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <fstream>
 #include <map>
 #include <ostream>
 #include <string>
@@ -291,6 +297,68 @@ TEST(MachineObjects, CollectionReadsOnlyTheChosenSensorsAndGroupFiles) {
                  machine.RootPath("sys/fs/cgroup/system.slice/ssh.service/memory.current"),
                  machine.RootPath("sys/fs/cgroup/system.slice/ssh.service/pids.current")}));
     EXPECT_EQ(Read(*machine.source, counter), std::make_pair(kOk, 50.0));
+}
+
+// This machine itself: the kernel's own files against what the source makes of them.
+TEST(MachineObjectsHere, PressureIsOfferedExactlyWhenTheKernelGivesIt) {
+    LinuxCounterSource source;
+    std::vector<ObjectInfo> objects;
+    ASSERT_EQ(source.ListObjects("", &objects), kOk);
+    const bool offered =
+        std::any_of(objects.begin(), objects.end(), [](const ObjectInfo& o) { return o.name == "Pressure"; });
+    std::ifstream cpu("/proc/pressure/cpu");
+    std::string word;
+    EXPECT_EQ(offered, static_cast<bool>(cpu >> word) && word == "some");
+}
+
+TEST(MachineObjectsHere, FileHandleMaximumIsTheKernelsOwn) {
+    std::ifstream file("/proc/sys/fs/file-nr");
+    double allocated = 0, unused = 0, maximum = 0;
+    ASSERT_TRUE(file >> allocated >> unused >> maximum);
+    LinuxCounterSource source;
+    QueryHandle query = 0;
+    ASSERT_EQ(source.OpenQuery(&query), kOk);
+    CounterHandle counter = 0;
+    ASSERT_EQ(source.AddCounter(query, "\\File Handles\\Maximum", &counter), kOk);
+    ASSERT_EQ(source.CollectQuery(query), kOk);
+    EXPECT_EQ(Read(source, counter), std::make_pair(kOk, maximum));
+}
+
+// Connections made over the loopback between two collections: the rate counts at least those, over at
+// most the time the two collections took.
+TEST(MachineObjectsHere, ActiveOpensCountConnectionsMadeBetweenCollections) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 64), 0);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+    LinuxCounterSource source;
+    QueryHandle query = 0;
+    ASSERT_EQ(source.OpenQuery(&query), kOk);
+    CounterHandle opens = 0;
+    ASSERT_EQ(source.AddCounter(query, "\\TCP\\Active Opens/sec", &opens), kOk);
+    constexpr int kConnections = 20;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(source.CollectQuery(query), kOk);
+    for (int i = 0; i < kConnections; ++i) {
+        const int client = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(client, 0);
+        ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int accepted = ::accept(listener, nullptr, nullptr);
+        ::close(client);
+        if (accepted >= 0) ::close(accepted);
+    }
+    ASSERT_EQ(source.CollectQuery(query), kOk);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ::close(listener);
+    const auto [status, rate] = Read(source, opens);
+    ASSERT_EQ(status, kOk);
+    EXPECT_GE(rate, kConnections / seconds);
 }
 
 }  // namespace
