@@ -4,12 +4,14 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <vector>
@@ -146,16 +148,68 @@ std::vector<std::string> SpreadPaths() {
     return paths;
 }
 
+// 32 counters over the objects beyond the standard ones that this machine has: pressure, protocols,
+// sockets and file handles (a machine without sensors, batteries or control groups of its own).
+std::vector<std::string> MachineObjectPaths() {
+    std::vector<std::string> paths;
+    for (const char* resource : {"cpu", "io", "memory"}) {
+        for (const char* counter : {"% Some 10 Seconds", "% Some 60 Seconds", "% Full 10 Seconds",
+                                    "% Some Stall Time", "% Full Stall Time"}) {
+            paths.push_back(MakeCounterPathText("Pressure", resource, counter));
+        }
+    }
+    for (const char* path :
+         {"\\TCP\\Connections Established", "\\TCP\\Active Opens/sec", "\\TCP\\Passive Opens/sec",
+          "\\TCP\\Segments Retransmitted/sec", "\\TCP\\% Segments Retransmitted", "\\TCP\\Resets Sent/sec",
+          "\\TCP\\Listen Overflows/sec", "\\UDP\\Datagrams Received/sec", "\\UDP\\Datagrams Sent/sec",
+          "\\UDP\\Receive Errors/sec", "\\Sockets\\Sockets In Use", "\\Sockets\\TCP Sockets In Use",
+          "\\Sockets\\UDP Sockets In Use", "\\File Handles\\Allocated", "\\File Handles\\% In Use",
+          "\\File Handles\\Maximum", "\\Sockets\\TCP Sockets In Time Wait"}) {
+        paths.emplace_back(path);
+    }
+    return paths;
+}
+
+// The hand-written laptop of the tests, read where it lies: two hwmon chips and two of one name, two
+// batteries and an adapter, a cgroup v2 tree.
+LinuxSourceOptions LaptopOptions() {
+    LinuxSourceOptions options;
+    options.root = std::string(VANTREL_SOURCE_DIR) + "/tests/engine/perfdata/fixtures/laptop/t0";
+    return options;
+}
+
+std::vector<std::string> LaptopPaths() {
+    std::vector<std::string> paths;
+    for (const char* sensor :
+         {"coretemp/Package id 0", "coretemp/Core 0", "nvme#2/Composite", "nvme#3/Composite"})
+        paths.push_back(MakeCounterPathText("Sensor", sensor, "Temperature"));
+    paths.push_back("\\Sensor(coretemp/Package id 0)\\Critical Temperature");
+    paths.push_back("\\Sensor(nct6775/CPU Fan)\\Fan RPM");
+    paths.push_back("\\Sensor(nct6775/in0)\\Volts");
+    paths.push_back("\\Sensor(nct6775/power1)\\Watts");
+    for (const char* supply : {"BAT0", "BAT1"}) {
+        for (const char* counter : {"% Charge", "Discharge Rate Watts", "Minutes To Empty"})
+            paths.push_back(MakeCounterPathText("Power Supply", supply, counter));
+    }
+    paths.push_back("\\Power Supply(AC)\\On AC Power");
+    paths.push_back("\\Power Supply(BAT0)\\On AC Power");
+    for (const char* group : {"system.slice", "system.slice/ssh.service",
+                              "user.slice/user-1000.slice/session-2.scope", "init.scope"}) {
+        for (const char* counter : {"% Processor Time", "Memory MBytes", "I/O Read Bytes/sec", "Tasks"})
+            paths.push_back(MakeCounterPathText("Control Group", group, counter));
+    }
+    return paths;
+}
+
 struct Input {
     std::string path;
     InputKind kind;
 };
 
 // What one collection of these paths reads once collections are under way, as the source reports it.
-std::vector<Input> InputsOf(const std::vector<std::string>& paths) {
+std::vector<Input> InputsOf(const std::vector<std::string>& paths, LinuxSourceOptions options) {
     std::vector<Input> inputs;
     bool recording = false;
-    LinuxSourceOptions options;
     options.onRead = [&](std::string_view path, InputKind kind) {
         if (recording) inputs.push_back({std::string(path), kind});
     };
@@ -226,8 +280,9 @@ struct HeapWatch {
     }
 };
 
-void RunCollections(benchmark::State& state, const std::vector<std::string>& paths) {
-    LinuxCounterSource source;
+void RunCollections(benchmark::State& state, const std::vector<std::string>& paths,
+                    const LinuxSourceOptions& options = {}) {
+    LinuxCounterSource source(options);
     QueryHandle query = 0;
     source.OpenQuery(&query);
     std::vector<CounterHandle> counters;
@@ -255,8 +310,9 @@ void RunCollections(benchmark::State& state, const std::vector<std::string>& pat
     source.CloseQuery(query);
 }
 
-void RunBaseline(benchmark::State& state, const std::vector<std::string>& paths) {
-    const std::vector<Input> inputs = InputsOf(paths);
+void RunBaseline(benchmark::State& state, const std::vector<std::string>& paths,
+                 const LinuxSourceOptions& options = {}) {
+    const std::vector<Input> inputs = InputsOf(paths, options);
     std::vector<char> buffer(64 * 1024);
     HeapWatch heap;
     for (auto _ : state) {
@@ -278,6 +334,87 @@ void BM_CollectSpread32(benchmark::State& state) {
 }
 void BM_BaselineSpread32(benchmark::State& state) {
     RunBaseline(state, SpreadPaths());
+}
+
+void BM_CollectMachineObjects32(benchmark::State& state) {
+    RunCollections(state, MachineObjectPaths());
+}
+void BM_BaselineMachineObjects32(benchmark::State& state) {
+    RunBaseline(state, MachineObjectPaths());
+}
+void BM_CollectLaptop32(benchmark::State& state) {
+    RunCollections(state, LaptopPaths(), LaptopOptions());
+}
+void BM_BaselineLaptop32(benchmark::State& state) {
+    RunBaseline(state, LaptopPaths(), LaptopOptions());
+}
+
+// What listing every instance costs: the control groups of a hierarchy shaped like a desktop's
+// (state.range(0) groups with cgroupfs's forty files each), beside the processes of this machine.
+class GroupTree {
+public:
+    explicit GroupTree(int groups) {
+        char pattern[] = "/tmp/vantrel-groups-XXXXXX";
+        root_ = ::mkdtemp(pattern) ? pattern : "";
+        const std::string top = root_ + "/sys/fs/cgroup";
+        std::error_code ignored;
+        std::filesystem::create_directories(top, ignored);
+        Files(top);
+        const char* slices[] = {"system.slice", "user.slice", "user.slice/user-1000.slice",
+                                "user.slice/user-1000.slice/user@1000.service",
+                                "user.slice/user-1000.slice/user@1000.service/app.slice"};
+        for (const char* slice : slices) Group(top + "/" + slice);
+        for (int i = 0; i < groups - 5; ++i) {
+            const std::string parent = i % 2 ? top + "/system.slice" : top + "/" + slices[4];
+            Group(parent + "/unit-" + std::to_string(i) + ".service");
+        }
+    }
+    ~GroupTree() {
+        std::error_code ignored;
+        if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
+    }
+    const std::string& root() const { return root_; }
+
+private:
+    static void Files(const std::string& folder) {
+        for (int f = 0; f < 40; ++f) {
+            const std::string file = folder + "/file." + std::to_string(f);
+            const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0) ::close(fd);
+        }
+        const std::string controllers = folder + "/cgroup.controllers";
+        const int fd = ::open(controllers.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        if (fd >= 0) ::close(fd);
+    }
+    static void Group(const std::string& folder) {
+        ::mkdir(folder.c_str(), 0755);
+        Files(folder);
+    }
+    std::string root_;
+};
+
+// Lists every instance of an object, again and again.
+void RunListing(benchmark::State& state, const LinuxSourceOptions& options, const char* object) {
+    LinuxCounterSource source(options);
+    std::vector<InstanceInfo> instances;
+    for (auto _ : state) {
+        source.ListInstances("", object, &instances);
+        benchmark::DoNotOptimize(instances.data());
+    }
+    state.counters["instances"] = static_cast<double>(instances.size());
+}
+
+void BM_ListControlGroups(benchmark::State& state) {
+    GroupTree tree(static_cast<int>(state.range(0)));
+    LinuxSourceOptions options;
+    options.root = tree.root();
+    RunListing(state, options, "Control Group");
+}
+void BM_ListProcesses(benchmark::State& state) {
+    RunListing(state, {}, "Process");
+}
+void BM_ListNetworkInterfaces(benchmark::State& state) {
+    RunListing(state, {}, "Network Interface");
 }
 
 // The ways to a thread total, reading no more than each needs: every /proc/PID/stat, every
@@ -352,6 +489,13 @@ BENCHMARK(BM_BaselineStandardSet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectStandardSet)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BaselineSpread32)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CollectSpread32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaselineMachineObjects32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectMachineObjects32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BaselineLaptop32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CollectLaptop32)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListControlGroups)->Arg(50)->Arg(300)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListProcesses)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListNetworkInterfaces)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
