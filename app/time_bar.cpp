@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProgressBar>
-#include <QPushButton>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -114,33 +114,32 @@ CTimeBar::CTimeBar(CReplaySession& session, QWidget* parent) : QWidget(parent), 
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(2);
     auto add = [row](QWidget* w) { row->addWidget(w); };
-    QPushButton* previousCritical = Button("|!<", "replayPreviousCritical", QStringLiteral("Previous critical row (PageUp)"));
-    QPushButton* back = Button("<", "replayBack", QStringLiteral("One row back (Left)"));
+    QToolButton* previousCritical = Button("|!<", "replayPreviousCritical", QStringLiteral("Previous critical row (PageUp)"));
+    QToolButton* back = Button("<", "replayBack", QStringLiteral("One row back (Left)"));
     play_ = Button("Play", "replayPlay", QStringLiteral("Play or pause (Space)"));
-    QPushButton* forward = Button(">", "replayForward", QStringLiteral("One row forward (Right)"));
-    QPushButton* nextCritical = Button(">!|", "replayNextCritical", QStringLiteral("Next critical row (PageDown)"));
-    for (QWidget* w : {static_cast<QWidget*>(previousCritical), static_cast<QWidget*>(back),
-                       static_cast<QWidget*>(play_), static_cast<QWidget*>(forward),
-                       static_cast<QWidget*>(nextCritical)}) {
-        add(w);
-    }
+    QToolButton* forward = Button(">", "replayForward", QStringLiteral("One row forward (Right)"));
+    QToolButton* nextCritical = Button(">!|", "replayNextCritical", QStringLiteral("Next critical row (PageDown)"));
+    for (QToolButton* button : {previousCritical, back, play_, forward, nextCritical}) add(button);
     speed_ = new QComboBox(controls_);
     speed_->setObjectName(QStringLiteral("replaySpeed"));
     speed_->setFocusPolicy(Qt::NoFocus);
+    speed_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     speed_->setToolTip(QStringLiteral("Pace of play, as a multiple of the recorded pace"));
     for (int factor : {1, 10, 60}) speed_->addItem(QStringLiteral("%1x").arg(factor), factor);
     add(speed_);
     axis_ = new QComboBox(controls_);
     axis_->setObjectName(QStringLiteral("replayAxis"));
     axis_->setFocusPolicy(Qt::NoFocus);
+    axis_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    axis_->setMinimumContentsLength(8);
     axis_->setToolTip(QStringLiteral("The axis whose maximum Max jumps to"));
     add(axis_);
-    QPushButton* maximum = Button("Max", "replayMaximum", QStringLiteral("The row of the chosen axis's maximum (M)"));
+    QToolButton* maximum = Button("Max", "replayMaximum", QStringLiteral("The row of the chosen axis's maximum (M)"));
     add(maximum);
     older_ = Button("Older", "replayOlder", QStringLiteral("Add the older part of the log (its backup file)"));
     add(older_);
     row->addStretch(1);
-    QPushButton* live = Button("Live", "replayLive", QStringLiteral("Back to the live diagram (Escape)"));
+    QToolButton* live = Button("Live", "replayLive", QStringLiteral("Back to the live diagram (Escape)"));
     add(live);
     layout->addWidget(controls_);
 
@@ -151,23 +150,24 @@ CTimeBar::CTimeBar(CReplaySession& session, QWidget* parent) : QWidget(parent), 
     progress_->setObjectName(QStringLiteral("replayProgress"));
     progress_->setRange(0, 1000);
     loadingRow->addWidget(progress_, 1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), loading_);
+    auto* cancel = new QToolButton(loading_);
+    cancel->setText(QStringLiteral("Cancel"));
     cancel->setObjectName(QStringLiteral("replayCancel"));
     loadingRow->addWidget(cancel);
     layout->addWidget(loading_);
     loading_->hide();
 
-    connect(previousCritical, &QPushButton::clicked, this, [this] { session_.PreviousCritical(); });
-    connect(back, &QPushButton::clicked, this, [this] { session_.Step(-1); });
-    connect(play_, &QPushButton::clicked, this, [this] { session_.SetPlaying(!session_.IsPlaying()); });
-    connect(forward, &QPushButton::clicked, this, [this] { session_.Step(1); });
-    connect(nextCritical, &QPushButton::clicked, this, [this] { session_.NextCritical(); });
+    connect(previousCritical, &QToolButton::clicked, this, [this] { session_.PreviousCritical(); });
+    connect(back, &QToolButton::clicked, this, [this] { session_.Step(-1); });
+    connect(play_, &QToolButton::clicked, this, [this] { session_.SetPlaying(!session_.IsPlaying()); });
+    connect(forward, &QToolButton::clicked, this, [this] { session_.Step(1); });
+    connect(nextCritical, &QToolButton::clicked, this, [this] { session_.NextCritical(); });
     connect(speed_, &QComboBox::currentIndexChanged, this,
             [this](int index) { session_.SetSpeed(speed_->itemData(index).toInt()); });
-    connect(maximum, &QPushButton::clicked, this, [this] { session_.JumpToMaximum(axis_->currentText()); });
-    connect(older_, &QPushButton::clicked, this, &CTimeBar::OlderPartRequested);
-    connect(live, &QPushButton::clicked, this, &CTimeBar::BackToLive);
-    connect(cancel, &QPushButton::clicked, this, [this] { session_.Cancel(); });
+    connect(maximum, &QToolButton::clicked, this, [this] { session_.JumpToMaximum(axis_->currentText()); });
+    connect(older_, &QToolButton::clicked, this, &CTimeBar::OlderPartRequested);
+    connect(live, &QToolButton::clicked, this, &CTimeBar::BackToLive);
+    connect(cancel, &QToolButton::clicked, this, [this] { session_.Cancel(); });
     connect(&session_, &CReplaySession::Progress, this,
             [this] { progress_->setValue(static_cast<int>(session_.LoadProgress() * 1000)); });
     connect(&session_, &CReplaySession::RowChanged, this, &CTimeBar::Refresh);
@@ -178,13 +178,14 @@ CTimeBar::CTimeBar(CReplaySession& session, QWidget* parent) : QWidget(parent), 
     });
 }
 
-QPushButton* CTimeBar::Button(const char* text, const char* name, const QString& tip) {
-    auto* button = new QPushButton(QString::fromLatin1(text), controls_);
+QToolButton* CTimeBar::Button(const char* text, const char* name, const QString& tip) {
+    // Small buttons: the bar must fit under the diagram of a gadget-sized window.
+    auto* button = new QToolButton(controls_);
+    button->setText(QString::fromLatin1(text));
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(tip);
     // The keys belong to the bar, so a clicked button must not keep the focus.
     button->setFocusPolicy(Qt::NoFocus);
-    button->setAutoDefault(false);
     return button;
 }
 

@@ -9,7 +9,7 @@
 class QComboBox;
 class QLabel;
 class QProgressBar;
-class QPushButton;
+class QToolButton;
 
 namespace vantrel::app {
 
@@ -53,7 +53,7 @@ protected:
 
 private:
     void FillAxes();
-    QPushButton* Button(const char* text, const char* name, const QString& tip);
+    QToolButton* Button(const char* text, const char* name, const QString& tip);
 
     CReplaySession& session_;
     QLabel* caption_;
@@ -61,8 +61,8 @@ private:
     QWidget* controls_;
     QWidget* loading_;
     QProgressBar* progress_;
-    QPushButton* play_;
-    QPushButton* older_;
+    QToolButton* play_;
+    QToolButton* older_;
     QComboBox* speed_;
     QComboBox* axis_;
 };

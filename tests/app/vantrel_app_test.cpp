@@ -11,7 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QComboBox>
-#include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 #include <QWindow>
 #include <memory>
@@ -146,6 +146,7 @@ private slots:
     void replayOfAFileThatIsNoLogSaysSoAndStaysLive();
     void droppedLogIsReplayed();
     void logOnTheCommandLineIsReplayedOverTheRecentProfile();
+    void cancelledReadingLeavesTheLiveDiagram();
 
 private:
     std::unique_ptr<TemporaryHome> home_;
@@ -751,7 +752,7 @@ void VantrelAppTest::replayTimeBarJumpsToCriticalRowsAndMaxima() {
     QVERIFY(bar->isVisible());
     QCOMPARE(Child<QLabel>(p.Frame(), "replayCaption")->text(), QString("Replay of Web-log.csv, run 1 of 1, 12/18 22:00:02"));
 
-    QTest::mouseClick(Child<QPushButton>(p.Frame(), "replayNextCritical"), Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(p.Frame(), "replayNextCritical"), Qt::LeftButton);
     QCOMPARE(p.Frame().Replay().Row(), 2);
     QCOMPARE(ShownCurrent(p.Frame(), 0), 60.0);
     CellState state = CellState::Normal;
@@ -769,7 +770,7 @@ void VantrelAppTest::replayTimeBarJumpsToCriticalRowsAndMaxima() {
     QTest::keyClick(bar, Qt::Key_M);
     QCOMPARE(p.Frame().Replay().Row(), 4);
     QCOMPARE(ShownCurrent(p.Frame(), 1), 80.0);
-    QTest::mouseClick(Child<QPushButton>(p.Frame(), "replayPreviousCritical"), Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(p.Frame(), "replayPreviousCritical"), Qt::LeftButton);
     QCOMPARE(p.Frame().Replay().Row(), 2);
 
     // The track: its left end is the first row, and the keys step from there.
@@ -786,7 +787,7 @@ void VantrelAppTest::replayTimeBarJumpsToCriticalRowsAndMaxima() {
     p.Frame().Replay().Display().GetCellValue(0, kLineAverage, &average);
     QCOMPARE(average, 32.0);
 
-    QTest::mouseClick(Child<QPushButton>(p.Frame(), "replayLive"), Qt::LeftButton);
+    QTest::mouseClick(Child<QToolButton>(p.Frame(), "replayLive"), Qt::LeftButton);
     QVERIFY(!p.Frame().IsReplaying());
     QVERIFY(!bar->isVisible());
     QTRY_VERIFY(p.Mon().IsRunning());
@@ -809,11 +810,11 @@ void VantrelAppTest::replayPlaysAtTheChosenPace() {
     QCOMPARE(p.Frame().Replay().Speed(), 60);
     QTest::keyClick(p.Frame().TimeBar(), Qt::Key_Space);
     QVERIFY(p.Frame().Replay().IsPlaying());
-    QCOMPARE(Child<QPushButton>(p.Frame(), "replayPlay")->text(), QString("Pause"));
+    QCOMPARE(Child<QToolButton>(p.Frame(), "replayPlay")->text(), QString("Pause"));
     // Four steps of two recorded seconds at 60x: well within the wait; play stops at the last row.
     QTRY_COMPARE(p.Frame().Replay().Row(), 4);
     QTRY_VERIFY(!p.Frame().Replay().IsPlaying());
-    QCOMPARE(Child<QPushButton>(p.Frame(), "replayPlay")->text(), QString("Play"));
+    QCOMPARE(Child<QToolButton>(p.Frame(), "replayPlay")->text(), QString("Play"));
     // A profile command ends the replay before it acts on the live profile.
     p.Frame().OnCommand(kIdRestart);
     QVERIFY(!p.Frame().IsReplaying());
@@ -880,6 +881,26 @@ void VantrelAppTest::logOnTheCommandLineIsReplayedOverTheRecentProfile() {
     menu = p.Frame().CreateContextMenu();
     QVERIFY(!FindMenuAction(menu.get(), kIdBackToLive)->isEnabled());
     QTRY_VERIFY(p.Mon().IsRunning());
+}
+
+void VantrelAppTest::cancelledReadingLeavesTheLiveDiagram() {
+    RecordedProfile recorded(*home_);
+    Program p;
+    QVERIFY(p.Start(recorded.profile));
+    p.WaitUntilCollecting();
+    p.Frame().OpenLog(recorded.log);
+    // While the worker reads, the bar shows its progress and Cancel.
+    QVERIFY(p.Frame().TimeBar()->isVisible());
+    auto* cancel = Child<QToolButton>(p.Frame(), "replayCancel");
+    QVERIFY(cancel->isVisible());
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    QVERIFY(!p.Frame().Replay().IsLoading());
+    // The hand-over of the cancelled read, if it was queued, changes nothing.
+    QCoreApplication::processEvents();
+    QVERIFY(!p.Frame().IsReplaying());
+    QVERIFY(!p.Frame().TimeBar()->isVisible());
+    QVERIFY(p.Mon().IsRunning());
+    QVERIFY(p.interaction.messages.empty());
 }
 
 QTEST_MAIN(VantrelAppTest)
