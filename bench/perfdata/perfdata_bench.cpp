@@ -393,15 +393,18 @@ private:
     std::string root_;
 };
 
-// Lists every instance of an object, again and again.
+// Lists every instance of an object, again and again; "counters" is the number of instances here.
 void RunListing(benchmark::State& state, const LinuxSourceOptions& options, const char* object) {
     LinuxCounterSource source(options);
     std::vector<InstanceInfo> instances;
+    HeapWatch heap;
     for (auto _ : state) {
+        heap.Begin();
         source.ListInstances("", object, &instances);
+        heap.End();
         benchmark::DoNotOptimize(instances.data());
     }
-    state.counters["instances"] = static_cast<double>(instances.size());
+    heap.Report(state, instances.size());
 }
 
 void BM_ListControlGroups(benchmark::State& state) {
