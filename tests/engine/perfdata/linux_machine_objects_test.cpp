@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/perfdata/counter_path.h"
 #include "engine/perfdata/linux/linux_counter_source.h"
 #include "tests/engine/perfdata/fixture_machine.h"
 
@@ -297,6 +298,45 @@ TEST(MachineObjects, CollectionReadsOnlyTheChosenSensorsAndGroupFiles) {
                  machine.RootPath("sys/fs/cgroup/system.slice/ssh.service/memory.current"),
                  machine.RootPath("sys/fs/cgroup/system.slice/ssh.service/pids.current")}));
     EXPECT_EQ(Read(*machine.source, counter), std::make_pair(kOk, 50.0));
+}
+
+// Every counter of every instance the laptop offers in one query: each file is read once a collection.
+TEST(MachineObjects, OneCollectionOfEveryCounterReadsEachFileOnce) {
+    FixtureMachine machine("laptop");
+    QueryHandle query = 0;
+    ASSERT_EQ(machine.source->OpenQuery(&query), kOk);
+    machine.Load("t0");
+    std::vector<ObjectInfo> objects;
+    ASSERT_EQ(machine.source->ListObjects("", &objects), kOk);
+    for (const ObjectInfo& object : objects) {
+        std::vector<InstanceInfo> instances;
+        if (object.hasInstances) {
+            ASSERT_EQ(machine.source->ListInstances("", object.name, &instances), kOk);
+        } else {
+            instances.push_back({});
+        }
+        std::vector<CounterInfo> counters;
+        ASSERT_EQ(machine.source->ListCounters("", object.name, &counters), kOk);
+        for (const InstanceInfo& instance : instances) {
+            for (const CounterInfo& counter : counters) {
+                CounterHandle handle = 0;
+                machine.source->AddCounter(
+                    query, MakeCounterPathText(object.name, instance.name, counter.name), &handle);
+                ASSERT_NE(handle, 0u);
+            }
+        }
+    }
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    machine.reads.clear();
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    std::map<std::string, int> times;
+    for (const std::string& path : machine.reads) ++times[path];
+    for (const auto& [path, count] : times) EXPECT_EQ(count, 1) << path;
+    for (const char* file :
+         {"sys/class/power_supply/BAT0/uevent", "sys/class/hwmon/hwmon0/temp1_crit",
+          "sys/fs/cgroup/system.slice/ssh.service/io.stat", "sys/devices/system/cpu/online"}) {
+        EXPECT_EQ(times.count(machine.RootPath(file)), 1u) << file;
+    }
 }
 
 // This machine itself: the kernel's own files against what the source makes of them.
