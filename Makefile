@@ -5,7 +5,7 @@ WERROR  ?= $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?=
 CORE_FLAGS = -DVANTREL_GUI=OFF -DVANTREL_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug
 
-.PHONY: all deps configure build run test test-asan test-tsan bench fuzz install clean
+.PHONY: all deps configure build run test test-asan test-tsan test-fuzz fuzz-build bench fuzz install clean
 
 all: build
 
@@ -29,7 +29,7 @@ run: build
 
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory test-asan test-tsan
+	@$(MAKE) --no-print-directory test-asan test-tsan test-fuzz
 
 # The engine, profile and diagram suites once more under the sanitizers, each in its own build folder.
 test-asan: deps
@@ -51,11 +51,17 @@ bench: deps
 	@cmake --build build-bench -j $(JOBS)
 	@sh bench/run-all
 
-fuzz: deps
-	@sh scripts/install-deps --extra
+# The fuzz targets with clang and libFuzzer, and kestovar and the libraries built by clang too.
+fuzz-build: deps
 	@CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DVANTREL_GUI=OFF -DVANTREL_FUZZ=ON -DBUILD_TESTING=OFF \
-	    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	    -DVANTREL_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 	@cmake --build build-fuzz -j $(JOBS)
+
+# Part of make test: the clang build must link, and every seed of the corpora must pass.
+test-fuzz: fuzz-build
+	@sh tests/fuzz/run-fuzzers --replay
+
+fuzz: fuzz-build
 	@sh tests/fuzz/run-fuzzers $(FUZZ_SECONDS)
 
 install: build

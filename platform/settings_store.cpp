@@ -339,6 +339,17 @@ std::string StoreDamage(Root root) {
     return std::string();
 }
 
+bool RewriteSettingsText(std::string_view text, std::string* rewritten, std::string* error) {
+    Document doc;
+    std::string reason;
+    if (!Parse(text, &doc, &reason)) {
+        if (error) *error = std::move(reason);
+        return false;
+    }
+    if (rewritten) *rewritten = Serialize(doc);
+    return true;
+}
+
 bool ReportDamagedStores(std::FILE* stream) {
     bool damaged = false;
     for (Root root : {Root::CurrentUser, Root::Users}) {

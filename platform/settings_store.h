@@ -64,4 +64,9 @@ std::string StoreDamage(Root root);
 // and returns whether there was one.
 bool ReportDamagedStores(std::FILE* stream = stderr);
 
+// Reads the text of a settings file as the store does and writes it back as the store would (values
+// merged per key, comments dropped). False, with the reason, for a damaged text. The fuzzer and the
+// tests check that what it writes reads back to the same text.
+bool RewriteSettingsText(std::string_view text, std::string* rewritten, std::string* error);
+
 }  // namespace vantrel::platform

@@ -1,38 +1,34 @@
-// The fuzzers' seed corpora, replayed as ordinary tests: each profile loads, and saving what was
-// loaded and loading it again gives the same profile; each log is read consistently.
+// The fuzzers' seed corpora, replayed as ordinary tests (and so under the sanitizers): every file
+// keeps the property its fuzzer checks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "engine/monitor.h"
+#include "tests/fuzz/counter_path_check.h"
 #include "tests/fuzz/load_check.h"
 #include "tests/fuzz/log_read_check.h"
+#include "tests/fuzz/settings_check.h"
 #include "tests/profile/profile_test_support.h"
 
 namespace vantrel {
 namespace {
 
-std::vector<std::string> CorpusFiles(const std::string& target) {
+std::string CorpusPath(const std::string& corpus) {
+    return testing_support::SourcePath("tests/fuzz/corpus/" + corpus);
+}
+
+std::vector<std::string> CorpusFiles(const std::string& corpus) {
     std::vector<std::string> files;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(testing_support::SourcePath("tests/fuzz/corpus/" + target))) {
+    for (const auto& entry : std::filesystem::directory_iterator(CorpusPath(corpus))) {
         if (entry.is_regular_file()) files.push_back(entry.path().filename().string());
     }
     std::sort(files.begin(), files.end());
     return files;
-}
-
-class CorpusReplay : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(CorpusReplay, LoadsAndRoundTrips) {
-    testing_support::TempFolder dir;
-    Monitor first(false);
-    Monitor second(false);
-    const std::string bytes = testing_support::ReadFile(testing_support::SourcePath("tests/fuzz/corpus/load/" + GetParam()));
-    EXPECT_EQ(fuzz::CheckLoadRoundTrip(first, second, dir.Path(), bytes), "");
 }
 
 std::string RowName(const ::testing::TestParamInfo<std::string>& row) {
@@ -43,16 +39,45 @@ std::string RowName(const ::testing::TestParamInfo<std::string>& row) {
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Load, CorpusReplay, ::testing::ValuesIn(CorpusFiles("load")), RowName);
-
-class LogCorpusReplay : public ::testing::TestWithParam<std::string> {};
-
-TEST_P(LogCorpusReplay, ReadsConsistently) {
-    const std::string bytes = testing_support::ReadFile(testing_support::SourcePath("tests/fuzz/corpus/log/" + GetParam()));
-    EXPECT_EQ(fuzz::CheckLogRead(bytes), "");
+std::string Seed(const std::string& corpus, const std::string& file) {
+    return testing_support::ReadFile(CorpusPath(corpus) + "/" + file);
 }
 
-INSTANTIATE_TEST_SUITE_P(Log, LogCorpusReplay, ::testing::ValuesIn(CorpusFiles("log")), RowName);
+class LoadCorpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LoadCorpus, LoadsAndRoundTrips) {
+    testing_support::TempFolder dir;
+    Monitor first(false);
+    Monitor second(false);
+    EXPECT_EQ(fuzz::CheckLoadRoundTrip(first, second, dir.Path(), Seed("load", GetParam())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Load, LoadCorpus, ::testing::ValuesIn(CorpusFiles("load")), RowName);
+
+class LogCorpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(LogCorpus, ReadsConsistently) {
+    EXPECT_EQ(fuzz::CheckLogRead(Seed("log", GetParam())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Log, LogCorpus, ::testing::ValuesIn(CorpusFiles("log")), RowName);
+
+class SettingsCorpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(SettingsCorpus, ReadsAndRoundTrips) {
+    EXPECT_EQ(fuzz::CheckSettingsRoundTrip(Seed("settings", GetParam())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingsCorpus, ::testing::ValuesIn(CorpusFiles("settings")), RowName);
+
+class CounterPathCorpus : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(CounterPathCorpus, ParsesIntoPartsThatMakeItAgain) {
+    EXPECT_EQ(fuzz::CheckCounterPath(Seed("counter_path", GetParam())), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CounterPath, CounterPathCorpus, ::testing::ValuesIn(CorpusFiles("counter_path")),
+                         RowName);
 
 }  // namespace
 }  // namespace vantrel
