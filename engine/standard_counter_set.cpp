@@ -115,7 +115,7 @@ bool ListInstances(perf::CounterSource& source, std::uint32_t objectIndex, std::
     const bool network = objectIndex == std_index::kNetworkInterface;
     for (perf::InstanceInfo& info : listed) {
         if (info.name == kTotal) continue;
-        if (network && (info.loopback || info.name == kWindowsLoopbackName)) continue;
+        if (network && (info.loopback || info.down || info.name == kWindowsLoopbackName)) continue;
         instances->push_back(std::move(info.name));
     }
     return true;

@@ -79,7 +79,8 @@ std::string MakeCounterPath(std::uint32_t objectIndex, std::uint32_t counterInde
                             std::optional<std::string_view> instance = std::nullopt);
 
 // The instance names of an object in the source's order, without "_Total"; for the network object
-// also without the loopback interface. Empty and false when they cannot be listed.
+// also without the loopback interface and interfaces that are administratively down. Empty and false
+// when they cannot be listed.
 bool ListInstances(perf::CounterSource& source, std::uint32_t objectIndex, std::vector<std::string>* instances);
 bool ListInstances(std::uint32_t objectIndex, std::vector<std::string>* instances);
 

@@ -30,6 +30,7 @@ using CounterHandle = std::uintptr_t;  // 0 = none
 struct InstanceInfo {
     std::string name;
     bool loopback = false;  // the network loopback interface
+    bool down = false;      // a network interface that is administratively down
 };
 
 struct ObjectInfo {

@@ -8,6 +8,7 @@
 #include "engine/monitor.h"
 #include "engine/perfdata/counter_source.h"
 #include "tests/engine/engine_fakes.h"
+#include "tests/engine/perfdata/fixture_machine.h"
 #include "tests/support/row_name.h"
 
 namespace vantrel {
@@ -183,6 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {{"Network KB/s", false, 12207, 2441, 1024, kEth0Traffic}}},
         NetworkRow{"OnlyLoopback", {{"lo", true}}, {1e9}, false, {}},
+        NetworkRow{"AdministrativelyDownSkipped",
+                   {{"eth1", false, true}, {"eth0", false}},
+                   {1e9, 1e8},
+                   false,
+                   {{"Network KB/s", false, 12207, 2441, 1024, kEth0Traffic}}},
         NetworkRow{"WindowsLoopbackName", {{"MS TCP Loopback interface", false}}, {1e8}, false, {}},
         NetworkRow{"TotalSkipped", {{"_Total", false}}, {1e8}, false, {}},
         NetworkRow{"TwoInterfacesNumbered",
@@ -271,6 +277,28 @@ TEST_F(StandardSetTest, ReadCountersOnceGivesOneEntryPerPath) {
     source_.FailOpenQuery(true);
     EXPECT_FALSE(ReadCountersOnce(source_, {"\\A\\one"}, &values));
     EXPECT_EQ(source_.OpenQueries(), 0);
+}
+
+// The Linux source over the hand-written server: the per-instance axes leave out what is no physical
+// disk (loop3, dm-0, md127), a second mount point of a file system (/srv is /home's bind mount), the
+// loopback and an interface that is down (eth1).
+TEST(StandardSetOnFixture, AxesOnlyForRealDisksFileSystemsAndLinks) {
+    perf::testing::FixtureMachine machine("server");
+    machine.Load("t0");
+    Monitor monitor(false);
+    BuildStandardCounterSet(false, kSelectEachDiskSpace | kSelectEachDiskTime | kSelectNetwork, monitor,
+                            *machine.source);
+    const std::vector<std::string> want = {
+        "% Used on /",      "% Used on /boot/efi", "% Used on /home",   "% Used on /data",
+        "% H.Drive-1 Time", "% H.Drive-2 Time",    "% H.Drive-3 Time",  "Network-1 KB/s",
+        "Network-2 KB/s"};
+    EXPECT_EQ(Labels(monitor), want);
+    std::vector<std::string> paths;
+    for (const AxisView& a : Axes(monitor)) paths.push_back(a.path);
+    EXPECT_EQ(paths[4], "\\PhysicalDisk(nvme0n1)\\% Disk Time");
+    EXPECT_EQ(paths[6], "\\PhysicalDisk(sdc)\\% Disk Time");
+    EXPECT_EQ(paths[7], "\\Network Interface(enp3s0)\\Bytes Total/sec");
+    EXPECT_EQ(paths[8], "\\Network Interface(wlan0)\\Bytes Total/sec");
 }
 
 }  // namespace

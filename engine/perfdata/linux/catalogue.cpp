@@ -55,9 +55,20 @@ const CounterDef kProcessorCounters[] = {
 
 // Memory: /proc/meminfo, in kilobytes.
 const CounterDef kMemoryCounters[] = {
-    {1406, "% Committed Bytes In Use", "Memory promised to processes as a share of the commit limit.",
-     Kind::kInstant, 100, true, Total::kNone, kMeminfo,
-     [](const Snapshot& s, std::size_t) { return Ratio(s.memory.committed, s.memory.commitLimit); }},
+    {1406, "% Committed Bytes In Use",
+     "Memory promised to processes as a share of RAM and swap together; of the commit limit where the "
+     "kernel enforces one (vm.overcommit_memory 2).",
+     Kind::kInstant, 100, true, Total::kNone, kMeminfo | kOvercommit,
+     [](const Snapshot& s, std::size_t) {
+         const Meminfo& m = s.memory;
+         if (!m.overcommitMode.present) return Reading{};
+         constexpr std::uint64_t kStrictOvercommit = 2;
+         if (m.overcommitMode.value == kStrictOvercommit) return Ratio(m.committed, m.commitLimit);
+         if (!m.memTotal.present || !m.swapTotal.present) return Reading{};
+         Field whole;
+         whole.Set(m.memTotal.value + m.swapTotal.value);
+         return Ratio(m.committed, whole);
+     }},
     {10022, "% Physical Memory In Use", "Physical memory not available to new programs, as a share of all.",
      Kind::kInstant, 100, true, Total::kNone, kMeminfo,
      [](const Snapshot& s, std::size_t) {
@@ -147,13 +158,18 @@ Reading MountSpace(const Snapshot& s, std::size_t i, bool available) {
 
 // LogicalDisk: mounted file systems on block devices.
 const CounterDef kLogicalDiskCounters[] = {
-    {408, "% Free Space", "Share of the file system that unprivileged users can still fill.", Kind::kInstant,
-     100, true, Total::kRatio, kSpace,
+    // Of the space users can have: what is used plus what they may still fill, as df counts it, so the
+    // blocks kept for root count neither as used nor as free and 100 minus this is df's Use%.
+    {408, "% Free Space", "Share of the file system that unprivileged users can still fill, of used and fillable space together.",
+     Kind::kInstant, 100, true, Total::kRatio, kSpace,
      [](const Snapshot& s, std::size_t i) {
          const Mount& m = s.mounts[i];
          if (!m.spaceRead) return Reading{};
-         return Value(static_cast<double>(m.space.availableBlocks) * static_cast<double>(m.space.blockSize),
-                      static_cast<double>(m.space.totalBlocks) * static_cast<double>(m.space.blockSize));
+         const FileSystemSpace& f = m.space;
+         const std::uint64_t used = f.totalBlocks > f.freeBlocks ? f.totalBlocks - f.freeBlocks : 0;
+         const double blockSize = static_cast<double>(f.blockSize);
+         return Value(static_cast<double>(f.availableBlocks) * blockSize,
+                      static_cast<double>(used + f.availableBlocks) * blockSize);
      }},
     {10060, "Free Megabytes", "Space that unprivileged users can still fill.", Kind::kInstant, 1, false,
      Total::kSum, kSpace, [](const Snapshot& s, std::size_t i) { return MountSpace(s, i, true); }},
@@ -186,7 +202,9 @@ const CounterDef kPhysicalDiskCounters[] = {
 };
 
 const CounterDef kNetworkCounters[] = {
-    {388, "Bytes Total/sec", "Bytes received and sent.", Kind::kRate, kPerSecond, false, Total::kNone, 0,
+    // Rates read the interface's index too, so one re-created under the same name starts afresh.
+    {388, "Bytes Total/sec", "Bytes received and sent.", Kind::kRate, kPerSecond, false, Total::kNone,
+     kNetIndex,
      [](const Snapshot& s, std::size_t i) {
          return Count(s.interfaces[i].rxBytes + s.interfaces[i].txBytes, s.timeNs);
      }},
@@ -196,13 +214,13 @@ const CounterDef kNetworkCounters[] = {
          const Interface& n = s.interfaces[i];
          return n.speedRead && n.speedMbps > 0 ? Value(static_cast<double>(n.speedMbps)) : Reading{};
      }},
-    {10080, "Bytes Received/sec", "Bytes received.", Kind::kRate, kPerSecond, false, Total::kNone, 0,
+    {10080, "Bytes Received/sec", "Bytes received.", Kind::kRate, kPerSecond, false, Total::kNone, kNetIndex,
      [](const Snapshot& s, std::size_t i) { return Count(s.interfaces[i].rxBytes, s.timeNs); }},
-    {10082, "Bytes Sent/sec", "Bytes sent.", Kind::kRate, kPerSecond, false, Total::kNone, 0,
+    {10082, "Bytes Sent/sec", "Bytes sent.", Kind::kRate, kPerSecond, false, Total::kNone, kNetIndex,
      [](const Snapshot& s, std::size_t i) { return Count(s.interfaces[i].txBytes, s.timeNs); }},
-    {10084, "Packets Received/sec", "Packets received.", Kind::kRate, kPerSecond, false, Total::kNone, 0,
+    {10084, "Packets Received/sec", "Packets received.", Kind::kRate, kPerSecond, false, Total::kNone, kNetIndex,
      [](const Snapshot& s, std::size_t i) { return Count(s.interfaces[i].rxPackets, s.timeNs); }},
-    {10086, "Packets Sent/sec", "Packets sent.", Kind::kRate, kPerSecond, false, Total::kNone, 0,
+    {10086, "Packets Sent/sec", "Packets sent.", Kind::kRate, kPerSecond, false, Total::kNone, kNetIndex,
      [](const Snapshot& s, std::size_t i) { return Count(s.interfaces[i].txPackets, s.timeNs); }},
     {10088, "Packets Received Errors", "Received packets with errors since the interface came up.",
      Kind::kInstant, 1, false, Total::kNone, 0,
@@ -630,6 +648,17 @@ std::string_view InstanceName(const Snapshot& s, InstanceSet set, std::size_t sl
             return s.groups[slot].name;
     }
     return {};
+}
+
+std::uint64_t InstanceIdentity(const Snapshot& s, InstanceSet set, std::size_t slot) {
+    switch (set) {
+        case InstanceSet::kDisks:
+            return s.disks[slot].device;
+        case InstanceSet::kInterfaces:
+            return s.interfaces[slot].index.present ? s.interfaces[slot].index.value : 0;
+        default:
+            return 0;
+    }
 }
 
 bool CountsInTotal(const Snapshot& s, InstanceSet set, std::size_t slot) {

@@ -66,7 +66,11 @@ const CounterDef* FindCounter(const ObjectDef& object, std::string_view name);
 
 std::size_t InstanceCount(const Snapshot& snapshot, InstanceSet set);
 std::string_view InstanceName(const Snapshot& snapshot, InstanceSet set, std::size_t slot);
-// Whether an instance adds to a formed "_Total": a file system mounted at several points counts once.
+// What tells an instance from a later one of the same name (a disk's device number, an interface's
+// index); 0 for instances that have none. A rate is made only between readings of the same identity.
+std::uint64_t InstanceIdentity(const Snapshot& snapshot, InstanceSet set, std::size_t slot);
+// Whether an instance adds to a formed "_Total" and is listed: a file system mounted at several points
+// counts once, at its first mount point.
 bool CountsInTotal(const Snapshot& snapshot, InstanceSet set, std::size_t slot);
 
 }  // namespace vantrel::perf::procfs

@@ -104,6 +104,9 @@ Status InstanceValue(const CounterDef& def, InstanceSet set, const Snapshot& cur
         before = FindSlot(*previous, set, procfs::InstanceName(current, set, slot), *previousHint);
         if (before == procfs::InstanceCount(*previous, set)) return kNoData;  // it appeared since
         *previousHint = before;
+        // The same name on another device: this one appeared since, even if within one interval.
+        if (procfs::InstanceIdentity(*previous, set, before) != procfs::InstanceIdentity(current, set, slot))
+            return kNoData;
     }
     const Reading then = def.read(*previous, before);
     if (!now.ok || !then.ok) return kInvalidData;
@@ -295,9 +298,16 @@ public:
             reader_.Read(demand, &scratch_);
             const std::size_t count = procfs::InstanceCount(scratch_, object->instances);
             for (std::size_t i = 0; i < count; ++i) {
-                InstanceInfo info{std::string(procfs::InstanceName(scratch_, object->instances, i)), false};
-                if (object->instances == InstanceSet::kInterfaces)
-                    info.loopback = reader_.IsLoopback(info.name);
+                // A file system mounted at several points is listed once, at the first; the others
+                // still read by path.
+                if (!procfs::CountsInTotal(scratch_, object->instances, i)) continue;
+                InstanceInfo info;
+                info.name = procfs::InstanceName(scratch_, object->instances, i);
+                if (object->instances == InstanceSet::kInterfaces) {
+                    const auto state = reader_.ReadInterfaceState(info.name);
+                    info.loopback = state.loopback;
+                    info.down = state.down;
+                }
                 instances.push_back(std::move(info));
             }
             if (object->formedTotal) instances.push_back({std::string(kTotalInstance), false});
@@ -371,6 +381,7 @@ private:
             if (c.fixed != kOk) continue;
             demand.sources |= c.object->instanceSources | c.def->sources;
             if (c.def->sources & procfs::kNetSpeed) AddUnique(&demand.speedInterfaces, c.instance);
+            if (c.def->sources & procfs::kNetIndex) AddUnique(&demand.indexInterfaces, c.instance);
             if (c.def->sources & procfs::kSpace) {
                 if (c.total)
                     demand.allMountSpaces = true;

@@ -20,6 +20,7 @@ struct FileSystemSpace {
     std::uint64_t blockSize = 0;  // bytes per block (fragment size)
     std::uint64_t totalBlocks = 0;
     std::uint64_t availableBlocks = 0;  // free blocks an unprivileged user may use
+    std::uint64_t freeBlocks = 0;       // free blocks, those kept for root included
 };
 
 enum class InputKind { kFile, kFolder, kFileSystem };

@@ -32,6 +32,8 @@ enum Source : std::uint32_t {
     kProcStat = 1u << 14,       // /proc/PID/stat of chosen processes
     kProcStatus = 1u << 15,     // /proc/PID/status of chosen processes
     kProcFd = 1u << 16,         // /proc/PID/fd of chosen processes
+    kOvercommit = 1u << 17,     // /proc/sys/vm/overcommit_memory
+    kNetIndex = 1u << 18,       // /sys/class/net/IF/ifindex of chosen interfaces
 };
 // The inputs of sensors, power supplies, pressure, protocols and control groups: above bit 31, so the
 // first set keeps room to grow.
@@ -88,11 +90,13 @@ struct Mount {
 
 struct Disk {
     std::string name;
+    std::uint64_t device = 0;  // major << 32 | minor: a disk made anew under the same name may differ
     std::uint64_t reads = 0, sectorsRead = 0, writes = 0, sectorsWritten = 0, inProgress = 0, ioMs = 0;
 };
 
 struct Interface {
     std::string name;
+    Field index;  // the kernel's interface index, which a re-created interface does not share
     std::uint64_t rxBytes = 0, rxPackets = 0, rxErrors = 0, txBytes = 0, txPackets = 0, txErrors = 0;
     bool speedRead = false;
     std::int64_t speedMbps = 0;
@@ -163,7 +167,8 @@ struct ControlGroup {
 };
 
 struct Meminfo {
-    Field memTotal, memFree, memAvailable, buffers, cached, commitLimit, committed;
+    Field memTotal, memFree, memAvailable, buffers, cached, swapTotal, commitLimit, committed;
+    Field overcommitMode;  // vm.overcommit_memory: 2 is the only mode that enforces CommitLimit
 };
 
 struct Snapshot {
@@ -206,6 +211,7 @@ struct GroupDemand {
 struct Demand {
     Sources sources = 0;
     std::vector<std::string> speedInterfaces;  // interfaces whose speed is read
+    std::vector<std::string> indexInterfaces;  // interfaces whose index is read
     bool allMountSpaces = false;
     std::vector<std::string> spaceMounts;  // mount instances whose space is read
     std::vector<ProcessDemand> processes;
@@ -227,8 +233,11 @@ public:
     void Read(const Demand& demand, Snapshot* snapshot);
     // Every process as an instance name, in the order of /proc.
     void ListProcesses(std::vector<std::string>* names);
-    // Whether an interface is a loopback: its flags say so, or, without flags, it is named "lo".
-    bool IsLoopback(std::string_view interface);
+    struct InterfaceState {
+        bool loopback = false;  // its flags say so, or, without flags, it is named "lo"
+        bool down = false;      // its flags say it is administratively down
+    };
+    InterfaceState ReadInterfaceState(std::string_view interface);
     // Every control group below the root of the cgroup v2 hierarchy, parents before their children.
     void ListGroups(std::vector<std::string>* names);
     // Whether the kernel offers pressure stall information and the cgroup v2 hierarchy.
@@ -247,6 +256,7 @@ private:
 
     void ReadStat(Snapshot* s);
     void ReadMeminfo(Snapshot* s);
+    void ReadOvercommit(Snapshot* s);
     void ReadSwaps(Snapshot* s);
     void ReadProcessList(bool countThreads, Snapshot* s);
     void ReadLoadavg(bool countThreads, Snapshot* s);
@@ -286,7 +296,7 @@ private:
     std::string small_;
     int mountsFd_ = -1;  // kept open while it reports changes of the mount table
     std::string mountsText_;
-    std::vector<std::string> blockDevices_;
+    std::vector<std::string> blockDevices_;  // whole devices backed by hardware
     std::size_t blockDeviceCount_ = 0;
     bool blockDevicesListed_ = false;
     std::vector<std::string> listedDiskNames_;  // of /proc/diskstats when /sys/block was listed

@@ -200,6 +200,7 @@ SnapshotReader::SnapshotReader(const LinuxSourceOptions& options)
             space->blockSize = info.f_frsize ? info.f_frsize : info.f_bsize;
             space->totalBlocks = info.f_blocks;
             space->availableBlocks = info.f_bavail;
+            space->freeBlocks = info.f_bfree;
             return true;
         };
     }
@@ -308,6 +309,7 @@ void SnapshotReader::Read(const Demand& demand, Snapshot* s) {
     s->timeNs = clockNs_();
     if (need & kStat) ReadStat(s);
     if (need & kMeminfo) ReadMeminfo(s);
+    if (need & kOvercommit) ReadOvercommit(s);
     if (need & kSwaps) ReadSwaps(s);
     // Chosen processes first, so a thread total summed over the processes reuses what they read.
     if (need & (kProcStat | kProcStatus | kProcFd))
@@ -365,8 +367,8 @@ void SnapshotReader::ListProcesses(std::vector<std::string>* names) {
     }
 }
 
-bool SnapshotReader::IsLoopback(std::string_view interface) {
-    constexpr std::uint64_t kLoopbackFlag = 0x8;
+SnapshotReader::InterfaceState SnapshotReader::ReadInterfaceState(std::string_view interface) {
+    constexpr std::uint64_t kUpFlag = 0x1, kLoopbackFlag = 0x8;  // IFF_UP, IFF_LOOPBACK
     path_.assign(root_);
     path_.append("sys/class/net/");
     path_.append(interface);
@@ -377,9 +379,10 @@ bool SnapshotReader::IsLoopback(std::string_view interface) {
     std::uint64_t flags = 0;
     if (text.starts_with("0x")) {
         const auto [end, error] = std::from_chars(text.data() + 2, text.data() + text.size(), flags, 16);
-        if (error == std::errc() && end == text.data() + text.size()) return (flags & kLoopbackFlag) != 0;
+        if (error == std::errc() && end == text.data() + text.size())
+            return {(flags & kLoopbackFlag) != 0, (flags & kUpFlag) == 0};
     }
-    return interface == "lo";
+    return {interface == "lo", false};
 }
 
 void SnapshotReader::ReadStat(Snapshot* s) {
@@ -445,6 +448,7 @@ void SnapshotReader::ReadMeminfo(Snapshot* s) {
                 {"MemAvailable:", &Meminfo::memAvailable},
                 {"Buffers:", &Meminfo::buffers},
                 {"Cached:", &Meminfo::cached},
+                {"SwapTotal:", &Meminfo::swapTotal},
                 {"CommitLimit:", &Meminfo::commitLimit},
                 {"Committed_AS:", &Meminfo::committed}};
     std::string_view text = content_;
@@ -456,6 +460,14 @@ void SnapshotReader::ReadMeminfo(Snapshot* s) {
             if (key == entry.key && NextU64(&line, &value)) (s->memory.*entry.field).Set(value);
         }
     }
+}
+
+void SnapshotReader::ReadOvercommit(Snapshot* s) {
+    s->memory.overcommitMode = {};
+    std::uint64_t mode = 0;
+    std::string_view text;
+    if (ReadFile("proc/sys/vm/overcommit_memory", &small_)) text = small_;
+    if (NextU64(&text, &mode)) s->memory.overcommitMode.Set(mode);
 }
 
 void SnapshotReader::ReadSwaps(Snapshot* s) {
@@ -658,7 +670,16 @@ void SnapshotReader::ReadDisks(Snapshot* s) {
     });
     if (!sameDevices || names != listedDiskNames_.size()) {
         blockDeviceCount_ = 0;
-        blockDevicesListed_ = ListDirectory(Path("sys/block"), [this](const char* name) {
+        // A physical disk is a whole device that hardware backs: its sysfs folder links to the device.
+        // Partitions are not in /sys/block; loop, RAM, zram, device-mapper and md devices have no
+        // link, and their I/O already shows on the disks below them.
+        std::string hardware;
+        blockDevicesListed_ = ListDirectory(Path("sys/block"), [this, &hardware](const char* name) {
+            hardware.assign(path_);
+            hardware += '/';
+            hardware += name;
+            hardware += "/device";
+            if (::access(hardware.c_str(), F_OK) != 0) return;
             if (blockDeviceCount_ == blockDevices_.size()) blockDevices_.emplace_back();
             blockDevices_[blockDeviceCount_++].assign(name);
         });
@@ -682,16 +703,17 @@ void SnapshotReader::ReadDisks(Snapshot* s) {
     std::string_view text = content_;
     while (!text.empty()) {
         std::string_view line = NextLine(&text);
-        NextToken(&line);  // major
-        NextToken(&line);  // minor
+        std::uint64_t major = 0, minor = 0;
+        const bool numbered = NextU64(&line, &major) && NextU64(&line, &minor);
         const std::string_view name = NextToken(&line);
         std::uint64_t f[10] = {};
-        bool complete = !name.empty();
+        bool complete = numbered && !name.empty();
         for (std::uint64_t& value : f) complete = complete && NextU64(&line, &value);
-        if (!complete || IsRamOrLoop(name) || !isWholeDevice(name)) continue;
+        if (!complete || !isWholeDevice(name)) continue;
         Disk& disk = disks.Next();
         disk.name.assign(name);
         MakeInstanceName(&disk.name);
+        disk.device = major << 32 | (minor & 0xFFFFFFFFu);
         disk.reads = f[0];
         disk.sectorsRead = f[2];
         disk.writes = f[4];
@@ -727,6 +749,16 @@ void SnapshotReader::ReadInterfaces(const Demand& demand, Snapshot* s) {
         interface.txBytes = f[8];
         interface.txPackets = f[9];
         interface.txErrors = f[10];
+        if ((demand.sources & kNetIndex) && ContainsName(demand.indexInterfaces, interface.name)) {
+            path_.assign(root_);
+            path_.append("sys/class/net/");
+            path_.append(name);
+            path_.append("/ifindex");
+            std::string_view index;
+            std::uint64_t value = 0;
+            if (ReadAbsoluteFile(path_, &small_)) index = small_;
+            if (NextU64(&index, &value)) interface.index.Set(value);
+        }
         if ((demand.sources & kNetSpeed) && ContainsName(demand.speedInterfaces, interface.name)) {
             path_.assign(root_);
             path_.append("sys/class/net/");

@@ -4,6 +4,7 @@
 #include <utmp.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -13,6 +14,7 @@
 
 #include "engine/perfdata/linux/catalogue.h"
 #include "tests/engine/perfdata/fixture_machine.h"
+#include "tests/support/temp_folder.h"
 
 namespace vantrel::perf {
 namespace {
@@ -34,17 +36,21 @@ std::vector<std::string> Names(const std::vector<InstanceInfo>& instances) {
     return names;
 }
 
-// The hand-written server: two processors, two swap areas, disks that appear and vanish, a mount over
-// a USB stick that appears, a wired interface and a wireless one whose speed cannot be read.
+// The hand-written server: two processors, two swap areas, disks that appear and vanish, a
+// device-mapper volume and a software RAID beside them, a mount over a USB stick that appears, a bind
+// mount, a wired interface, a wireless one whose speed cannot be read and one that is down.
 class ServerFixture : public ::testing::Test {
 protected:
     ServerFixture() : machine("server") {
-        const FileSystemSpace root{4096, 1'000'000, 250'000};
-        const FileSystemSpace home{4096, 2'000'000, 1'500'000};
-        const FileSystemSpace efi{512, 1'048'576, 524'288};
-        const FileSystemSpace usb{4096, 1000, 1000};
-        machine.spaces = {
-            {"/", root}, {"/home", home}, {"/srv", home}, {"/boot/efi", efi}, {"/media/usb (1)", usb}};
+        // Block size, total, available to users, free (the blocks kept for root included).
+        const FileSystemSpace root{4096, 1'000'000, 250'000, 300'000};
+        const FileSystemSpace home{4096, 2'000'000, 1'500'000, 1'600'000};
+        const FileSystemSpace efi{512, 1'048'576, 524'288, 524'288};
+        const FileSystemSpace usb{4096, 1000, 1000, 1000};
+        // Most of the free space kept for root: 10 % of the blocks used, 25 % of what users can have.
+        const FileSystemSpace data{4096, 1'000'000, 300'000, 900'000};
+        machine.spaces = {{"/", root},        {"/home", home},          {"/srv", home},
+                          {"/boot/efi", efi}, {"/media/usb (1)", usb}, {"/data", data}};
         EXPECT_EQ(machine.source->OpenQuery(&query), kOk);
     }
 
@@ -81,10 +87,12 @@ TEST_P(ServerValues, ReadExactlyAfterTwoCollections) {
     EXPECT_NEAR(value, row.expected, 1e-9 * std::max(1.0, row.expected)) << row.path;
 }
 
-// Unique file systems of the _Total: "/", "/boot/efi", "/home" ("/srv" is the same device) and the
-// USB stick mounted at the second snapshot.
-constexpr double kAvailableBytes = 250'000.0 * 4096 + 524'288.0 * 512 + 1'500'000.0 * 4096 + 1000.0 * 4096;
-constexpr double kTotalBytes = 1'000'000.0 * 4096 + 1'048'576.0 * 512 + 2'000'000.0 * 4096 + 1000.0 * 4096;
+// Unique file systems of the _Total: "/", "/boot/efi", "/home" ("/srv" is the same device), "/data"
+// and the USB stick mounted at the second snapshot. Shares are of used plus available space, as df
+// counts them: the blocks kept for root are neither.
+constexpr double kAvailableBytes =
+    250'000.0 * 4096 + 524'288.0 * 512 + 1'500'000.0 * 4096 + 300'000.0 * 4096 + 1000.0 * 4096;
+constexpr double kUsedBytes = 700'000.0 * 4096 + 524'288.0 * 512 + 400'000.0 * 4096 + 100'000.0 * 4096;
 
 INSTANTIATE_TEST_SUITE_P(
     Counters, ServerValues,
@@ -95,7 +103,8 @@ INSTANTIATE_TEST_SUITE_P(
         ValueRow{"ProcessorIdle", "\\Processor(1)\\% Processor Time", 0.0},
         ValueRow{"UserTime", "\\Processor(0)\\% User Time", 100.0 * 300 / 500},
         ValueRow{"IoWaitTime", "\\Processor(0)\\% I/O Wait Time", 100.0 * 50 / 500},
-        ValueRow{"CommittedBytes", "\\Memory\\% Committed Bytes In Use", 100.0 * 6'000'000 / 8'000'000},
+        // Of MemTotal + SwapTotal: the limit is not enforced in the fixture's overcommit mode 0.
+        ValueRow{"CommittedBytes", "\\Memory\\% Committed Bytes In Use", 100.0 * 6'000'000 / 20'000'000},
         ValueRow{"PhysicalMemory", "\\Memory\\% Physical Memory In Use", 100.0 * 12'000'000 / 16'000'000},
         ValueRow{"AvailableMBytes", "\\Memory\\Available MBytes", 4'000'000.0 / 1024},
         ValueRow{"SwapTotal", "\\Paging File(_Total)\\% Usage", 100.0 * 750'000 / 4'000'000},
@@ -109,15 +118,19 @@ INSTANTIATE_TEST_SUITE_P(
         ValueRow{"QueueLength", "\\System\\Processor Queue Length", 4},
         ValueRow{"LoadAverage", "\\System\\Load Average 1 Minute", 1.5},
         ValueRow{"UpTime", "\\System\\System Up Time", 12345.67},
-        ValueRow{"FreeSpaceRoot", "\\LogicalDisk(/)\\% Free Space", 25.0},
-        ValueRow{"FreeSpaceBindMount", "\\LogicalDisk(/srv)\\% Free Space", 75.0},
+        ValueRow{"FreeSpaceRoot", "\\LogicalDisk(/)\\% Free Space", 100.0 * 250'000 / 950'000},
+        ValueRow{"FreeSpaceBesideLargeReservation", "\\LogicalDisk(/data)\\% Free Space", 75.0},
+        ValueRow{"FreeSpaceWithoutReservation", "\\LogicalDisk(/boot/efi)\\% Free Space", 50.0},
+        // Not listed (its file system is, at /home), but a stored path naming it still reads.
+        ValueRow{"FreeSpaceBindMount", "\\LogicalDisk(/srv)\\% Free Space", 100.0 * 1'500'000 / 1'900'000},
         ValueRow{"FreeSpaceAppearedMount", "\\LogicalDisk(/media/usb [1])\\% Free Space", 100.0},
         ValueRow{"FreeSpaceTotal", "\\LogicalDisk(_Total)\\% Free Space",
-                 100.0 * kAvailableBytes / kTotalBytes},
+                 100.0 * kAvailableBytes / (kUsedBytes + kAvailableBytes)},
         ValueRow{"FreeMegabytesTotal", "\\LogicalDisk(_Total)\\Free Megabytes",
                  kAvailableBytes / (1024.0 * 1024)},
         ValueRow{"DiskTime", "\\PhysicalDisk(nvme0n1)\\% Disk Time", 100.0 * 1000 / 2000},
         // The mean of the disks that were there at both collections: sdb only just appeared.
+        // Neither dm-0 nor md127 counts: their I/O is already on the disks below them.
         ValueRow{"DiskTimeTotal", "\\PhysicalDisk(_Total)\\% Disk Time", (50.0 + 25.0) / 2},
         ValueRow{"DiskReadBytes", "\\PhysicalDisk(nvme0n1)\\Disk Read Bytes/sec", 4000.0 * 512 / 2},
         ValueRow{"DiskWritesTotal", "\\PhysicalDisk(_Total)\\Disk Writes/sec", (100.0 + 200.0) / 2},
@@ -131,9 +144,10 @@ INSTANTIATE_TEST_SUITE_P(
         ValueRow{"ProcessResident", "\\Process(Web Content [x]#4242)\\Resident MBytes", 512},
         ValueRow{"ProcessThreads", "\\Process(Web Content [x]#4242)\\Thread Count", 31},
         ValueRow{"ProcessOpenFiles", "\\Process(systemd#1)\\Open Files", 3},
-        ValueRow{"NamesIgnoreCase", "\\memory\\% COMMITTED bytes in use", 75.0},
-        ValueRow{"LocalhostMachine", "\\\\localhost\\Memory\\% Committed Bytes In Use", 75.0},
-        ValueRow{"LoopbackMachine", "\\\\127.0.0.1\\Memory\\% Committed Bytes In Use", 75.0}),
+        ValueRow{"DownInterfaceStillReads", "\\Network Interface(eth1)\\Bytes Total/sec", 0},
+        ValueRow{"NamesIgnoreCase", "\\memory\\% COMMITTED bytes in use", 30.0},
+        ValueRow{"LocalhostMachine", "\\\\localhost\\Memory\\% Committed Bytes In Use", 30.0},
+        ValueRow{"LoopbackMachine", "\\\\127.0.0.1\\Memory\\% Committed Bytes In Use", 30.0}),
     [](const ::testing::TestParamInfo<ValueRow>& row) { return std::string(row.param.name); });
 
 struct FailureRow {
@@ -168,6 +182,8 @@ INSTANTIATE_TEST_SUITE_P(
         FailureRow{"DiskVanished", "\\PhysicalDisk(sdc)\\% Disk Time", kNoInstance},
         FailureRow{"PartitionIsNoDisk", "\\PhysicalDisk(sda1)\\% Disk Time", kNoInstance},
         FailureRow{"LoopIsNoDisk", "\\PhysicalDisk(loop3)\\% Disk Time", kNoInstance},
+        FailureRow{"DeviceMapperIsNoDisk", "\\PhysicalDisk(dm-0)\\% Disk Time", kNoInstance},
+        FailureRow{"SoftwareRaidIsNoDisk", "\\PhysicalDisk(md127)\\Disk Read Bytes/sec", kNoInstance},
         FailureRow{"TmpfsIsNoDisk", "\\LogicalDisk(/tmp)\\% Free Space", kNoInstance},
         FailureRow{"KernelThreadHasNoResidentSize", "\\Process(kworker/0:1#77)\\Resident MBytes",
                    kInvalidData},
@@ -182,8 +198,7 @@ TEST_F(ServerFixture, FirstCollectionGivesInstantValuesButNoRates) {
     EXPECT_EQ(Read(*machine.source, committed).first, kNoData);
     ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
     EXPECT_EQ(Read(*machine.source, rate), std::make_pair(kNoData, kUntouched));
-    // 9,000,000 committed of a limit of 8,000,000 is over 100 per cent, shown as 100.
-    EXPECT_EQ(Read(*machine.source, committed), std::make_pair(kOk, 100.0));
+    EXPECT_EQ(Read(*machine.source, committed), std::make_pair(kOk, 100.0 * 9'000'000 / 20'000'000));
 }
 
 TEST_F(ServerFixture, CounterAddedBetweenCollectionsWaitsForTwoOfItsOwn) {
@@ -245,19 +260,21 @@ TEST_F(ServerFixture, CollectionReadsNothingNoCounterNeeds) {
     Add("\\Memory\\Free MBytes");
     machine.reads.clear();
     ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
-    EXPECT_EQ(machine.reads, std::vector<std::string>{machine.RootPath("proc/meminfo")});
+    EXPECT_EQ(machine.reads, (std::vector<std::string>{machine.RootPath("proc/meminfo"),
+                                                        machine.RootPath("proc/sys/vm/overcommit_memory")}));
 
     const CounterHandle bandwidth = Add("\\Network Interface(enp3s0)\\Current Bandwidth");
     machine.reads.clear();
     ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
     EXPECT_EQ(machine.reads,
-              (std::vector<std::string>{machine.RootPath("proc/meminfo"), machine.RootPath("proc/net/dev"),
-                                        machine.RootPath("sys/class/net/enp3s0/speed")}));
+              (std::vector<std::string>{machine.RootPath("proc/meminfo"), machine.RootPath("proc/sys/vm/overcommit_memory"),
+                                        machine.RootPath("proc/net/dev"), machine.RootPath("sys/class/net/enp3s0/speed")}));
 
     ASSERT_EQ(machine.source->RemoveCounter(bandwidth), kOk);
     machine.reads.clear();
     ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
-    EXPECT_EQ(machine.reads, std::vector<std::string>{machine.RootPath("proc/meminfo")});
+    EXPECT_EQ(machine.reads, (std::vector<std::string>{machine.RootPath("proc/meminfo"),
+                                                        machine.RootPath("proc/sys/vm/overcommit_memory")}));
 }
 
 struct NamespaceRow {
@@ -319,6 +336,112 @@ TEST_F(ServerFixture, ThreadsFailWhenLoadavgHasNoThreadCount) {
     EXPECT_EQ(Read(*machine.source, load), std::make_pair(kOk, 1.5));
 }
 
+struct OvercommitRow {
+    const char* name;
+    const char* mode;  // the text of /proc/sys/vm/overcommit_memory; null: no such file
+    Status status;
+    double committed;  // at the second snapshot: 6,000,000 kB committed
+};
+
+void PrintTo(const OvercommitRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class CommittedShare : public ServerFixture, public ::testing::WithParamInterface<OvercommitRow> {};
+
+// The kernel holds Committed_AS to CommitLimit only in mode 2; otherwise the share is of RAM and swap
+// together (16,000,000 + 4,000,000 kB), as sar -r's %commit.
+TEST_P(CommittedShare, DependsOnWhetherTheKernelEnforcesTheLimit) {
+    const OvercommitRow& row = GetParam();
+    const CounterHandle committed = Add("\\Memory\\% Committed Bytes In Use");
+    const CounterHandle limit = Add("\\Memory\\Commit Limit MBytes");
+    machine.Load("t1");
+    const std::string modeFile = machine.RootPath("proc/sys/vm/overcommit_memory");
+    if (row.mode)
+        std::ofstream(modeFile) << row.mode;
+    else
+        std::filesystem::remove(modeFile);
+    ASSERT_EQ(machine.source->CollectQuery(query), kOk);
+    const auto [status, value] = Read(*machine.source, committed);
+    EXPECT_EQ(status, row.status);
+    if (status == kOk) {
+        EXPECT_DOUBLE_EQ(value, row.committed);
+    }
+    EXPECT_EQ(Read(*machine.source, limit), std::make_pair(kOk, 8'000'000.0 / 1024));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, CommittedShare,
+    ::testing::Values(OvercommitRow{"Heuristic", "0\n", kOk, 100.0 * 6'000'000 / 20'000'000},
+                      OvercommitRow{"Always", "1\n", kOk, 100.0 * 6'000'000 / 20'000'000},
+                      OvercommitRow{"Strict", "2\n", kOk, 100.0 * 6'000'000 / 8'000'000},
+                      OvercommitRow{"ModeUnreadable", nullptr, kInvalidData, 0},
+                      OvercommitRow{"ModeNotANumber", "strict\n", kInvalidData, 0}),
+    [](const ::testing::TestParamInfo<OvercommitRow>& row) { return std::string(row.param.name); });
+
+TEST_F(ServerFixture, CommittedShareAboveTheEnforcedLimitShowsAsFull) {
+    const CounterHandle committed = Add("\\Memory\\% Committed Bytes In Use");
+    machine.Load("t0");  // 9,000,000 kB committed of a limit of 8,000,000
+    std::ofstream(machine.RootPath("proc/sys/vm/overcommit_memory")) << "2\n";
+    ASSERT_EQ(machine.source->CollectQuery(query), kOk);
+    EXPECT_EQ(Read(*machine.source, committed), std::make_pair(kOk, 100.0));
+}
+
+struct RecreatedRow {
+    const char* name;
+    std::string path;
+    std::string file;  // rewritten at the second snapshot
+    std::string from, to;
+};
+
+void PrintTo(const RecreatedRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class RecreatedInstance : public ServerFixture, public ::testing::WithParamInterface<RecreatedRow> {};
+
+// Removed and made again under the same name between two collections: the counts belong to another
+// device, so there is no rate until it has two readings of its own.
+TEST_P(RecreatedInstance, StartsANewRate) {
+    const RecreatedRow& row = GetParam();
+    const CounterHandle counter = Add(row.path);
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    machine.Load("t1");
+    const std::string file = machine.RootPath(row.file);
+    std::string text = test_support::ReadFile(file);
+    const auto at = text.find(row.from);
+    ASSERT_NE(at, std::string::npos) << row.from;
+    text.replace(at, row.from.size(), row.to);
+    test_support::WriteFile(file, text);
+    ASSERT_EQ(machine.source->CollectQuery(query), kOk);
+    machine.nowNs += FixtureMachine::kStepNs;
+    EXPECT_EQ(Read(*machine.source, counter), std::make_pair(kNoData, kUntouched));
+    ASSERT_EQ(machine.source->CollectQuery(query), kOk);  // the same counts again: nothing moved
+    EXPECT_EQ(Read(*machine.source, counter), std::make_pair(kOk, 0.0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Devices, RecreatedInstance,
+    ::testing::Values(
+        RecreatedRow{"Interface", "\\Network Interface(enp3s0)\\Bytes Total/sec", "sys/class/net/enp3s0/ifindex",
+                     "2", "7"},
+        RecreatedRow{"InterfaceSent", "\\Network Interface(enp3s0)\\Bytes Sent/sec",
+                     "sys/class/net/enp3s0/ifindex", "2", "7"},
+        RecreatedRow{"Disk", "\\PhysicalDisk(nvme0n1)\\Disk Read Bytes/sec", "proc/diskstats", " 259       0 nvme0n1",
+                     " 259       5 nvme0n1"}),
+    [](const ::testing::TestParamInfo<RecreatedRow>& row) { return std::string(row.param.name); });
+
+TEST_F(ServerFixture, RecreatedDiskLeavesTheOthersInTheTotal) {
+    const CounterHandle total = Add("\\PhysicalDisk(_Total)\\Disk Writes/sec");
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    machine.Load("t1");
+    std::string text = test_support::ReadFile(machine.RootPath("proc/diskstats"));
+    text.replace(text.find("   8       0 sda"), 16, "   8      48 sda");
+    test_support::WriteFile(machine.RootPath("proc/diskstats"), text);
+    ASSERT_EQ(machine.source->CollectQuery(query), kOk);
+    EXPECT_EQ(Read(*machine.source, total), std::make_pair(kOk, 100.0 / 2));  // nvme0n1 alone
+}
+
 TEST_F(ServerFixture, BlockDevicesAreListedAgainOnlyWhenTheDisksChange) {
     const CounterHandle queue = Add("\\PhysicalDisk(_Total)\\Current Disk Queue Length");
     const auto listings = [this] {
@@ -371,15 +494,19 @@ TEST_F(ServerFixture, ListsInstancesInThePlatformOrder) {
     using Strings = std::vector<std::string>;
     EXPECT_EQ(Names(list("Processor")), (Strings{"0", "1", "_Total"}));
     EXPECT_EQ(Names(list("Paging File")), (Strings{"/dev/nvme0n1p3", "/var/swap file", "_Total"}));
-    EXPECT_EQ(Names(list("LogicalDisk")), (Strings{"/", "/boot/efi", "/home", "/srv", "_Total"}));
+    // One instance per file system, at its first mount point: "/srv" is /home's file system again.
+    EXPECT_EQ(Names(list("LogicalDisk")), (Strings{"/", "/boot/efi", "/home", "/data", "_Total"}));
     EXPECT_EQ(Names(list("PhysicalDisk")), (Strings{"nvme0n1", "sda", "sdc", "_Total"}));
     EXPECT_EQ(Names(list("Process")), (Strings{"systemd#1", "kworker/0:1#77", "Web Content [x]#4242"}));
     EXPECT_TRUE(list("Memory").empty());
     const std::vector<InstanceInfo> interfaces = list("Network Interface");
-    ASSERT_EQ(Names(interfaces), (Strings{"lo", "enp3s0", "wlan0"}));
+    ASSERT_EQ(Names(interfaces), (Strings{"lo", "enp3s0", "wlan0", "eth1"}));
     EXPECT_TRUE(interfaces[0].loopback);
     EXPECT_FALSE(interfaces[1].loopback);
     EXPECT_FALSE(interfaces[2].loopback);
+    EXPECT_FALSE(interfaces[3].loopback);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_FALSE(interfaces[i].down) << interfaces[i].name;
+    EXPECT_TRUE(interfaces[3].down);
 }
 
 TEST_F(ServerFixture, ListingRefusesUnknownObjectsAndOtherMachines) {
@@ -583,7 +710,9 @@ TEST_F(ServerFixture, QueriesKeepTheirOwnSamples) {
 class VmFixture : public ::testing::Test {
 protected:
     VmFixture() : machine("vm") {
-        machine.spaces = {{"/", FileSystemSpace{4096, 1000, 310}}};
+        // As statvfs gave it for this machine's root: df said 23,982,144 used and 76,355,044 available
+        // of 264,212,084 kB, Use% 24.
+        machine.spaces = {{"/", FileSystemSpace{1024, 264'212'084, 76'355'044, 264'212'084 - 23'982'144}}};
         EXPECT_EQ(machine.source->OpenQuery(&query), kOk);
     }
     std::pair<Status, double> ReadAfterTwoCollections(const std::string& path) {
@@ -604,8 +733,9 @@ TEST_F(VmFixture, ProcessorTime) {
 }
 
 TEST_F(VmFixture, CommittedBytes) {
+    // As sar -r's %commit: of MemTotal + SwapTotal (no swap here), not of the CommitLimit 12,340,348.
     EXPECT_EQ(ReadAfterTwoCollections("\\Memory\\% Committed Bytes In Use"),
-              std::make_pair(kOk, 100.0 * 124820 / 12340348));
+              std::make_pair(kOk, 100.0 * 124820 / (24680700 + 0)));
 }
 
 TEST_F(VmFixture, NoSwapIsZeroPerCent) {
@@ -623,7 +753,10 @@ TEST_F(VmFixture, SpeedMinusOneIsNoBandwidth) {
 }
 
 TEST_F(VmFixture, FreeSpaceOfTheOnlyRealFileSystem) {
-    EXPECT_EQ(ReadAfterTwoCollections("\\LogicalDisk(_Total)\\% Free Space"), std::make_pair(kOk, 31.0));
+    const auto [status, free] = ReadAfterTwoCollections("\\LogicalDisk(_Total)\\% Free Space");
+    ASSERT_EQ(status, kOk);
+    EXPECT_DOUBLE_EQ(free, 100.0 * 76'355'044 / (23'982'144 + 76'355'044));
+    EXPECT_EQ(std::ceil(100 - free), 24);  // df rounds the used share up
     machine.Load("t1");
     std::vector<InstanceInfo> instances;
     ASSERT_EQ(machine.source->ListInstances("", "LogicalDisk", &instances), kOk);

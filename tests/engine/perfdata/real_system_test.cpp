@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -195,6 +196,61 @@ TEST(RealSystem, ThisHostByNameReadsLocally) {
     double value = -1;
     EXPECT_EQ(source.ReadCounterValue(counter, &value), kOk);
     EXPECT_GE(value, 0);
+}
+
+// df's Use% of a mount point (used / (used + available), rounded up), or -1 when df cannot tell.
+int DfUsePercent(const std::string& mountPoint) {
+    int out[2];
+    if (::pipe(out) != 0) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    std::string point = mountPoint;
+    char df[] = "df", portable[] = "-P";
+    char* argv[] = {df, portable, point.data(), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, "df", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; spawned == 0 && (n = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+    ::close(out[0]);
+    int status = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    // "Filesystem 1024-blocks Used Available Capacity Mounted on", then one line ending in "NN% /point".
+    const auto percent = text.rfind('%');
+    if (percent == std::string::npos) return -1;
+    auto start = text.find_last_of(" \n", percent - 1);
+    return std::atoi(text.c_str() + (start == std::string::npos ? 0 : start + 1));
+}
+
+TEST(RealSystem, UsedSpaceOfEveryFileSystemIsDfsUsePercent) {
+    LinuxCounterSource source;
+    std::vector<InstanceInfo> instances;
+    ASSERT_EQ(source.ListInstances("", "LogicalDisk", &instances), kOk);
+    int compared = 0;
+    for (const InstanceInfo& instance : instances) {
+        // Names with replaced characters are not the mount point any more.
+        if (instance.name == kTotalInstance || instance.name.find_first_of("[]") != std::string::npos) continue;
+        QueryHandle query = 0;
+        ASSERT_EQ(source.OpenQuery(&query), kOk);
+        CounterHandle counter = 0;
+        ASSERT_EQ(source.AddCounter(query, "\\LogicalDisk(" + instance.name + ")\\% Free Space", &counter), kOk);
+        ASSERT_EQ(source.CollectQuery(query), kOk);
+        double free = -1;
+        const Status status = source.ReadCounterValue(counter, &free);
+        const int df = DfUsePercent(instance.name);
+        source.CloseQuery(query);
+        if (status != kOk || df < 0) continue;
+        // A busy file system may move between the two readings; otherwise they agree to df's rounding.
+        EXPECT_NEAR(std::ceil(100 - free), df, 1) << instance.name << ": " << 100 - free << " % used";
+        ++compared;
+        RecordProperty(instance.name, std::to_string(100 - free) + " % used, df " + std::to_string(df) + " %");
+    }
+    if (compared == 0) GTEST_SKIP() << "no file system that both df and the source can read";
 }
 
 // The collector thread collects while the counter browser lists objects and instances.
