@@ -147,6 +147,7 @@ private slots:
     void droppedLogIsReplayed();
     void logOnTheCommandLineIsReplayedOverTheRecentProfile();
     void cancelledReadingLeavesTheLiveDiagram();
+    void olderPartAddsTheBackupBeforeTheLog();
 
 private:
     std::unique_ptr<TemporaryHome> home_;
@@ -901,6 +902,33 @@ void VantrelAppTest::cancelledReadingLeavesTheLiveDiagram() {
     QVERIFY(!p.Frame().TimeBar()->isVisible());
     QVERIFY(p.Mon().IsRunning());
     QVERIFY(p.interaction.messages.empty());
+}
+
+void VantrelAppTest::olderPartAddsTheBackupBeforeTheLog() {
+    RecordedProfile recorded(*home_);
+    QFile backup(home_->Path("Logs/Web-log-bkup.csv"));
+    QVERIFY(backup.open(QIODevice::WriteOnly));
+    backup.write("Vantrel Log: Web\n\nStarted on Friday 12/18/2026 at 21:00:00\nDate,Time,CPU,Disk\n"
+                 "12/18,21:00:02,95.00,5.00\n12/18,21:00:04,20.00,6.00\n");
+    backup.close();
+    Program p;
+    QVERIFY(p.Start(recorded.profile));
+    p.Frame().OpenLog(recorded.log);
+    QTRY_VERIFY(p.Frame().IsReplaying());
+    QCOMPARE(p.Frame().Replay().Model()->RowCount(), 5);
+    auto* older = Child<QToolButton>(p.Frame(), "replayOlder");
+    QVERIFY(older->isEnabled());
+    QTest::mouseClick(older, Qt::LeftButton);
+    QTRY_VERIFY(p.Frame().Replay().IncludesBackup());
+    QCOMPARE(p.Frame().Replay().Model()->RowCount(), 7);
+    QCOMPARE(p.Frame().Replay().Model()->RunCount(), 2);
+    QVERIFY(!older->isEnabled());
+    // The backup's critical row comes first now.
+    QTest::keyClick(p.Frame().TimeBar(), Qt::Key_Home);
+    QTest::keyClick(p.Frame().TimeBar(), Qt::Key_PageDown);
+    QCOMPARE(p.Frame().Replay().Row(), 4);
+    QVERIFY(p.Frame().windowTitle().contains("run 2 of 2"));
+    QVERIFY(!p.Mon().IsRunning());
 }
 
 QTEST_MAIN(VantrelAppTest)

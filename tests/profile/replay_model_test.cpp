@@ -248,6 +248,26 @@ TEST(ReplayModel, WithoutAProfileTakesRangesFromTheValuesAndStatesFromTheLog) {
     EXPECT_EQ(model.History(), 30);
 }
 
+// Every golden log of the log writer replays: each row gives a frame with one cell per label (the
+// backup left by two Clean Logs holds a run heading and no row).
+TEST(ReplayModel, ReplaysTheGoldenLogs) {
+    int frames = 0;
+    for (const char* name : {"web.csv", "web_after_clean.html", "web_after_rotation.html", "web_clean_backup.html",
+                             "web_two_runs_backup.html"}) {
+        LogFile log;
+        std::string error;
+        ASSERT_EQ(ReadLog(SourcePath(std::string("tests/profile/golden/") + name), &log, &error), LogReadResult::Ok);
+        ReplayModel model(std::move(log), nullptr);
+        EXPECT_EQ(model.RowCount() == 0, std::string(name) == "web_clean_backup.html") << name;
+        for (int row = 0; row < model.RowCount(); ++row, ++frames) {
+            const ReplayFrame frame = model.Frame(row);
+            EXPECT_EQ(frame.row, row) << name;
+            EXPECT_EQ(frame.axes.size(), model.Axes(frame.run).size()) << name;
+        }
+    }
+    EXPECT_EQ(frames, 3 + 1 + 2 + 0 + 3);
+}
+
 TEST(ReplayModel, FindsTheProfileBesideTheLog) {
     struct Row {
         const char* log;
