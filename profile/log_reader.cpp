@@ -43,28 +43,43 @@ constexpr std::size_t kMaxLine = 1 << 20;
 // A file of garbage after a good header would otherwise give one message per line.
 constexpr int kMaxMessages = 200;
 
-bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-bool EndsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+// Inlined, so the markers' lengths are constants and the comparisons need no library call.
+[[gnu::always_inline]] inline bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && __builtin_memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+[[gnu::always_inline]] inline bool EndsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           __builtin_memcmp(text.data() + text.size() - suffix.size(), suffix.data(), suffix.size()) == 0;
 }
 
 // The writer's "%.2lf": an optional minus, digits, a point and digits. Anything else is damage.
 bool ParseNumber(std::string_view text, double* out) {
     if (text.empty() || text.size() > 400) return false;
-    std::size_t i = text[0] == '-' ? 1 : 0;
-    bool digits = false;
-    bool point = false;
-    for (std::size_t j = i; j < text.size(); ++j) {
+    const std::size_t first = text[0] == '-' ? 1 : 0;
+    std::int64_t n = 0;
+    int digits = 0;
+    int decimals = -1;  // -1 until the point
+    for (std::size_t j = first; j < text.size(); ++j) {
         const char c = text[j];
         if (c >= '0' && c <= '9') {
-            digits = true;
-        } else if (c == '.' && !point) {
-            point = true;
+            if (digits < 18) n = n * 10 + (c - '0');
+            ++digits;
+            if (decimals >= 0) ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
         } else {
             return false;
         }
     }
-    if (!digits) return false;
+    if (digits == 0) return false;
+    // The usual cell, up to 15 digits with at most two decimals, is exactly N / 100 (or / 10, / 1):
+    // one correctly rounded division gives the same double as the general conversion, faster.
+    if (digits <= 15 && decimals <= 2) {
+        const double scale = decimals == 2 ? 100.0 : decimals == 1 ? 10.0 : 1.0;
+        *out = static_cast<double>(n) / scale;
+        if (first == 1) *out = -*out;
+        return true;
+    }
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), *out);
     return ec == std::errc() && end == text.data() + text.size();
 }
@@ -224,7 +239,7 @@ public:
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lastLine_ = number;
         lastHadNewline_ = hasNewline;
-        lastLineText_ = line;
+        lastIsEndMarker_ = EndsWith(line, kHeaderEnd);
         if (!firstSeen_) {
             firstSeen_ = true;
             return First(line);
@@ -243,7 +258,7 @@ public:
                 Message(row_.line, "the last row is cut off (the file ends inside it); it is left out");
                 row_.open = false;
             }
-            out_->complete = EndsWith(lastLineText_, kHeaderEnd) && !lastHadNewline_;
+            out_->complete = lastIsEndMarker_ && !lastHadNewline_;
         } else {
             out_->complete = lastHadNewline_ || lastLine_ <= 1;
         }
@@ -479,9 +494,11 @@ private:
     }
 
     void StartRow(std::string_view line, int number) {
-        row_ = OpenRow{};
+        // The row's arrays are kept from row to row, so a row costs no allocation.
         row_.open = true;
+        row_.damaged = false;
         row_.line = number;
+        row_.time = LogTime{};
         row_.values.clear();
         row_.flags.clear();
         std::string_view rest = line.substr(kRowStart.size());
@@ -565,7 +582,7 @@ private:
     int messagesLeft_ = kMaxMessages;
     int lastLine_ = 0;
     bool lastHadNewline_ = false;
-    std::string lastLineText_;
+    bool lastIsEndMarker_ = false;
     bool reserved_ = false;
     bool headingDue_ = false;  // CSV: a "Started on" line waits for its heading
     bool tableDue_ = false;    // HTML: a run heading waits for its table

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,26 @@ TEST(LogReader, PutsTheOlderPartFirst) {
     ASSERT_EQ(current.runs.size(), 3u);
     EXPECT_EQ(current.runs[0].RowCount(), 3);
     EXPECT_EQ(current.runs[2].RowCount(), 1);
+}
+
+// Cells read back as the nearest double to what the log shows, on the quick path for two decimals
+// and on the general one for longer numbers.
+TEST(LogReader, ReadsEveryCellAsTheNearestNumber) {
+    const std::vector<std::string> cells = {"0.00",  "0.01",  "-0.01", "55.56", "99.99",          "1.5",
+                                            "42",    "-1.00", "0.07",  "123456789012.34", "9999999999999.99",
+                                            "12345678901234567.00", "0.125"};
+    std::string text = "Vantrel Log: N\n\nStarted on Friday 12/18/2026 at 22:00:00\nDate,Time";
+    for (std::size_t i = 0; i < cells.size(); ++i) text += ",c" + std::to_string(i);
+    text += "\n12/18,22:00:02";
+    for (const std::string& cell : cells) text += "," + cell;
+    text += "\n";
+    LogFile log;
+    std::string error;
+    ASSERT_EQ(ParseLog(text, "n.csv", &log, &error), LogReadResult::Ok);
+    ASSERT_EQ(log.RowCount(), 1) << log.messages.front();
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        EXPECT_EQ(log.runs[0].Value(0, static_cast<int>(i)), std::strtod(cells[i].c_str(), nullptr)) << cells[i];
+    }
 }
 
 TEST(LogReader, LimitsTheMessagesOfAFileFullOfGarbage) {
