@@ -12,6 +12,8 @@
 #include "app/vantrel_view.h"
 #include "engine/messages.h"
 #include "engine/standard_counter_set.h"
+#include "profile/log_writer.h"
+#include "profile/profile_file.h"
 
 namespace vantrel::app {
 
@@ -49,6 +51,7 @@ void CVantrelDoc::QueuedNotifier::ShowMessage(int messageId, const std::string& 
 CVantrelDoc::CVantrelDoc(CVantrelApp& app) : app_(app), monitor_(std::make_unique<Monitor>(true)) {
     app_.SetDocument(this);
     monitor_->SetNotifier(&notifier_);
+    AttachLogWriter(*monitor_);
     monitor_->InitDiagram();
 }
 
@@ -112,7 +115,7 @@ bool CVantrelDoc::OnNewDocument() {
         app_.firstDocument = false;
         const std::optional<std::string> recent = ReadRecentProfile();
         app_.wizardAtStart = !recent.has_value();
-        if (recent && !recent->empty() && monitor_->Load(*recent)) {
+        if (recent && !recent->empty() && LoadProfile(*monitor_, *recent)) {
             SetPathName(QString::fromStdString(*recent), true);
         } else {
             // A recent profile that does not load is replaced without a message: the wizard follows.
@@ -138,7 +141,7 @@ bool CVantrelDoc::OnOpenDocument(const QString& path) {
     monitor_->RemoveAllAxes();
     monitor_->ResetSettings();
     modified_ = false;
-    if (monitor_->Load(path.toStdString())) {
+    if (LoadProfile(*monitor_, path.toStdString())) {
         if (CMainFrame* frame = app_.MainWindow()) frame->PlaceAt(GetProfileRect());
         SetPathName(path, true);
         StartMonitoring(false);
@@ -152,7 +155,7 @@ bool CVantrelDoc::OnOpenDocument(const QString& path) {
 }
 
 bool CVantrelDoc::OnSaveDocument(const QString& path) {
-    if (!monitor_->Save(path.toStdString())) {
+    if (!SaveProfile(*monitor_, path.toStdString())) {
         app_.GetInteraction().ShowMessage(QString::fromStdString(MessageText(kMsgCannotWrite)) + path);
         return false;
     }
@@ -173,7 +176,7 @@ bool CVantrelDoc::IsModified() {
         s.WndBottom = r.top() + r.height();
         monitor_->SetMonitorSettings(s);
         // Appearance and position never raise the flag; they reach the file here, without a question.
-        if (!modified && !path_.isEmpty()) (void)monitor_->Save(path_.toStdString());
+        if (!modified && !path_.isEmpty()) (void)SaveProfile(*monitor_, path_.toStdString());
     }
     return modified;
 }

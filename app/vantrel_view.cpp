@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include "app/vantrel_doc.h"
+#include "diagram/draw.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "saver/widget_host_window.h"
 
@@ -31,7 +32,7 @@ void CVantrelView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.fillRect(event->rect(), ToQColor(settings.BackColor));
     QPainterSurface surface(painter);
-    monitor.Paint(surface, Rect{0, 0, width(), height()});
+    PaintMonitor(monitor, surface, Rect{0, 0, width(), height()});
 }
 
 }  // namespace vantrel::app

@@ -1,4 +1,4 @@
-// Windrose::Draw: fits the radius to the labels, draws axes, labels and value texts, the grid and
+// DrawWindrose: fits the radius to the labels, draws axes, labels and value texts, the grid and
 // critical circles and the Lines, all on the record under the Windrose lock.
 #include "diagram/draw.h"
 
@@ -418,8 +418,8 @@ void DrawMessage(MessageWindow* window, Surface* surface, const Rect* rect, Colo
     surface->DrawText(text, box, TextFormat::WordBreakCenter);
 }
 
-bool Windrose::Draw(Surface& surface, const Rect& rect) {
-    WindroseData& d = WindroseRecord(*this);
+bool DrawWindrose(Windrose& windrose, Surface& surface, const Rect& rect) {
+    WindroseData& d = WindroseRecord(windrose);
     std::lock_guard lock(d.lock);
     WindrosePainter(d, surface, rect).Run();
     return true;

@@ -1,7 +1,7 @@
 #pragma once
 // The pieces of the windrose drawing that callers and tests use on their own: the rounding every
 // real-to-integer step uses, the label and value-text composition, and the centred message that
-// hosts show instead of the diagram. Windrose::Draw and Monitor::Paint are declared with their classes.
+// hosts show instead of the diagram, and the drawing of a whole Windrose or Monitor.
 #include <memory>
 #include <string>
 
@@ -9,6 +9,15 @@
 #include "diagram/surface.h"
 
 namespace vantrel {
+
+class Monitor;
+class Windrose;
+
+// Paints the diagram into rect of the surface.
+bool DrawWindrose(Windrose& windrose, Surface& surface, const Rect& rect);
+
+// Paints a monitor's diagram, or its status text while that is set.
+void PaintMonitor(Monitor& monitor, Surface& surface, const Rect& rect);
 
 // Rounds halves away from zero. NaN gives 0 and values beyond int saturate, so that no counter
 // value, however odd, makes a coordinate undefined.

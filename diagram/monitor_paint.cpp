@@ -1,4 +1,4 @@
-// Monitor::Paint: the status text while it is set, the diagram otherwise.
+// A monitor's painting: the status text while it is set, the diagram otherwise.
 #include <string>
 
 #include "diagram/draw.h"
@@ -6,17 +6,17 @@
 
 namespace vantrel {
 
-void Monitor::Paint(Surface& surface, const Rect& rect) {
+void PaintMonitor(Monitor& monitor, Surface& surface, const Rect& rect) {
     std::string text;
     MonitorSettings settings;
-    Lock();
-    text = GetStatusText();
-    settings = GetMonitorSettings();
-    Unlock();
+    monitor.Lock();
+    text = monitor.GetStatusText();
+    settings = monitor.GetMonitorSettings();
+    monitor.Unlock();
     if (!text.empty()) {
         DrawMessage(nullptr, &surface, &rect, settings.TextColor, settings.BackColor, text);
     } else {
-        Draw(surface, rect);
+        DrawWindrose(monitor, surface, rect);
     }
 }
 

@@ -10,7 +10,6 @@
 #include "engine/perfdata/counter_source.h"
 #include "engine/standard_counter_set.h"
 #include "model/windrose_data.h"
-#include "profile/log_writer.h"
 
 namespace vantrel {
 
@@ -52,10 +51,7 @@ Monitor::Monitor(bool interactive)
     : Windrose(32, 4),
       interactive_(interactive),
       settings_(DefaultMonitorSettings()),
-      wallClock_([] { return std::chrono::system_clock::now(); }),
-      log_(std::make_shared<LogWriter>([this](int id, const std::string& text) { Notify(id, text); })) {
-    log_->ApplySettings(CurrentLogState(), false);
-    sinks_.push_back({log_, 0});
+      wallClock_([] { return std::chrono::system_clock::now(); }) {
     RefreshStandardPaths(GetCounterSource());
 }
 
@@ -141,7 +137,7 @@ void Monitor::ResetSettings() {
         MonitorLock lock(*this);
         settings_ = DefaultMonitorSettings();
     }
-    log_->ApplySettings(LockedLogState(), false);
+    if (auto log = Log()) log->ApplySettings(LockedLogState(), false);
     ResetDisplaySettings();
     ApplyAppearance();
 }
@@ -159,7 +155,7 @@ void Monitor::SetMonitorSettings(const MonitorSettings& next) {
         logChanged = StoreSettings(next);
         state = CurrentLogState();
     }
-    log_->ApplySettings(state, logChanged);
+    if (auto log = Log()) log->ApplySettings(state, logChanged);
 }
 
 bool Monitor::StoreSettings(const MonitorSettings& next) {
@@ -236,6 +232,21 @@ void Monitor::AddSink(std::shared_ptr<SampleSink> sink) {
 void Monitor::RemoveSink(const std::shared_ptr<SampleSink>& sink) {
     std::lock_guard lock(sinkMutex_);
     std::erase_if(sinks_, [&sink](const SinkEntry& e) { return e.sink == sink; });
+}
+
+void Monitor::SetLog(std::shared_ptr<LogSink> log) {
+    if (log) log->ApplySettings(LockedLogState(), false);
+    std::lock_guard lock(sinkMutex_);
+    if (log_) {
+        std::erase_if(sinks_, [this](const SinkEntry& e) { return e.sink == log_; });
+    }
+    log_ = log;
+    if (log_) sinks_.push_back({log_, 0});
+}
+
+std::shared_ptr<LogSink> Monitor::Log() const {
+    std::lock_guard lock(sinkMutex_);
+    return log_;
 }
 
 void Monitor::SetWallClock(WallClock clock) {
@@ -474,16 +485,34 @@ bool Monitor::IsRunning() const {
 
 // ---- Log, forwarded with the lock released ----
 
-bool Monitor::SetLogProfile(const std::string& profilePath, bool startRun) { return log_->SetLogProfile(profilePath, startRun, LockedLogState()); }
+// Without a log, logging is off: each operation succeeds and there is no path.
+bool Monitor::SetLogProfile(const std::string& profilePath, bool startRun) {
+    auto log = Log();
+    return !log || log->SetLogProfile(profilePath, startRun, LockedLogState());
+}
 
-bool Monitor::OpenLog(bool forceRotate) { return log_->OpenLog(forceRotate, LockedLogState()); }
+bool Monitor::OpenLog(bool forceRotate) {
+    auto log = Log();
+    return !log || log->OpenLog(forceRotate, LockedLogState());
+}
 
-bool Monitor::StartRunSection() { return log_->StartRunSection(LockedLogState()); }
+bool Monitor::StartRunSection() {
+    auto log = Log();
+    return !log || log->StartRunSection(LockedLogState());
+}
 
-bool Monitor::CleanLog() { return log_->CleanLog(LockedLogState()); }
+bool Monitor::CleanLog() {
+    auto log = Log();
+    return !log || log->CleanLog(LockedLogState());
+}
 
-std::string Monitor::GetLogPath() const { return log_->GetLogPath(); }
+std::string Monitor::GetLogPath() const {
+    auto log = Log();
+    return log ? log->GetLogPath() : std::string();
+}
 
-void Monitor::CloseLog() { log_->CloseLog(); }
+void Monitor::CloseLog() {
+    if (auto log = Log()) log->CloseLog();
+}
 
 }  // namespace vantrel

@@ -66,14 +66,13 @@ public:
     explicit Monitor(bool interactive);
     ~Monitor() override;
 
-    // Windrose hooks (bodies in profile/).
+    // Windrose file hooks (bodies in engine/monitor_profile.cpp).
     bool WriteAxisExtra(ProfileWriter& file, AxisExtra extra) override;
     bool WriteSettings(ProfileWriter& file) override;
     bool WriteHeader(ProfileWriter& file) override;
     AxisExtra ReadAxisExtra(const std::string& key, const std::string* value) override;
     void ReadSetting(const std::string& key, const std::string* value) override;
     void FreeAxisExtra(AxisExtra extra) override;
-    bool Load(const std::string& path) override;
 
     // An axis with a private copy of its counter path as the extra.
     bool AddCounterAxis(const std::string& label, bool inverse, double minValue, double maxValue,
@@ -127,16 +126,17 @@ public:
     bool StopCollector();
     void RequestUpdate();
 
-    // Log, forwarded to the log sink with the lock released.
+    // The log: a sink that also follows the profile and the log settings (profile/log_writer.h
+    // makes the one the programs use). Without one, logging is off.
+    void SetLog(std::shared_ptr<LogSink> log);
+
+    // Log, forwarded to the log with the lock released.
     bool SetLogProfile(const std::string& profilePath, bool startRun);
     bool OpenLog(bool forceRotate);
     bool StartRunSection();
     bool CleanLog();
     std::string GetLogPath() const;
     void CloseLog();
-
-    // Paints the diagram, or StatusText while it is set (body in diagram/).
-    void Paint(Surface& surface, const Rect& rect);
 
 private:
     friend class Collector;
@@ -151,6 +151,7 @@ private:
     LogState CurrentLogState() const;
     RunRecord CurrentRun() const;
     LogState LockedLogState() const;  // takes the lock itself
+    std::shared_ptr<LogSink> Log() const;
     void Scale(int axis, double rawValue, CellSample* out) const;
     // Hands a record to every sink, with the lock released.
     void DispatchBegin(const RunRecord& run);
@@ -178,9 +179,9 @@ private:
     WallClock wallClock_;
 
     std::thread collectorThread_;
-    std::shared_ptr<LogSink> log_;
 
-    mutable std::mutex sinkMutex_;  // guards sinks_; never held during a sink's call
+    mutable std::mutex sinkMutex_;  // guards log_ and sinks_; never held during a sink's call
+    std::shared_ptr<LogSink> log_;
     std::vector<SinkEntry> sinks_;
     std::mutex dispatchMutex_;  // one dispatch at a time, so each sink sees its calls in order
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "model/profile_writer.h"
 #include "model/windrose_data.h"
 
 namespace vantrel {
@@ -612,5 +613,19 @@ bool Windrose::GetLineColors(int index, Color* textColor, Color* backgroundColor
     if (backgroundColor != nullptr) *backgroundColor = line.backColor;
     return Succeed(d);
 }
+
+// ---- File hooks: a plain Windrose has no settings and no extras ----
+
+bool Windrose::WriteAxisExtra(ProfileWriter&, AxisExtra) { return true; }
+
+bool Windrose::WriteSettings(ProfileWriter&) { return true; }
+
+bool Windrose::WriteHeader(ProfileWriter& file) {
+    return file.Line("") && file.Line("# WINDROSE CONFIGURATION FILE. DO NOT EDIT!") && file.Line("");
+}
+
+AxisExtra Windrose::ReadAxisExtra(const std::string&, const std::string*) { return nullptr; }
+
+void Windrose::ReadSetting(const std::string&, const std::string*) {}
 
 }  // namespace vantrel

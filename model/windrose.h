@@ -11,7 +11,6 @@
 
 namespace vantrel {
 
-class Surface;
 class ProfileWriter;
 struct WindroseData;
 
@@ -48,7 +47,7 @@ public:
     Windrose(const Windrose&) = delete;
     Windrose& operator=(const Windrose&) = delete;
 
-    // File hooks, in slot order; the bodies of the base versions live in profile/.
+    // File hooks, called by the profile reader and writer (profile/profile_file.h).
     virtual bool WriteAxisExtra(ProfileWriter& file, AxisExtra extra);
     virtual bool WriteSettings(ProfileWriter& file);
     virtual bool WriteHeader(ProfileWriter& file);
@@ -57,8 +56,6 @@ public:
     virtual void FreeAxisExtra(AxisExtra extra);
     // Does not call FreeAxisExtra: a derived class that owns extras removes all axes first.
     virtual ~Windrose();
-    virtual bool Save(const std::string& path);
-    virtual bool Load(const std::string& path);
 
     void Lock() const;
     void Unlock() const;
@@ -137,15 +134,12 @@ public:
     void GetColors(Color* textColor, Color* backgroundColor) const;
     bool GetLineColors(int index, Color* textColor, Color* backgroundColor) const;
 
-    // Paints the diagram into rect of the surface; the body lives in diagram/.
-    bool Draw(Surface& surface, const Rect& rect);
-
     // The composed label of an axis as the last Draw made it.
     bool GetComposedLabel(int index, std::string* out) const;
 
 protected:
     // For code of this system that works on the record directly under the lock (profile reader,
-    // drawing); see engine/windrose_data.h.
+    // drawing); see model/windrose_data.h.
     WindroseData& Data() const { return *data_; }
     friend WindroseData& WindroseRecord(const Windrose& w);
 
@@ -153,8 +147,8 @@ private:
     std::unique_ptr<WindroseData> data_;
 };
 
-// Access to the private record for the profile reader and the drawing, which are members of this
-// class in spirit but live in their own folders.
+// Access to the private record for the profile reader and the drawing, which work on the whole
+// record at once but live in the libraries above this one.
 inline WindroseData& WindroseRecord(const Windrose& w) { return *w.data_; }
 
 }  // namespace vantrel

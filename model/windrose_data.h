@@ -57,6 +57,9 @@ struct DrawingTools {
     Color backColor = ColorNone;
 };
 
+class Surface;  // diagram/surface.h; the model only keeps the pointer
+
+// Where the last drawing went, kept by the drawing for those who look at it afterwards.
 struct DrawingState {
     Surface* surface = nullptr;
     Rect rect;

@@ -9,9 +9,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <mutex>
 
 #include "engine/messages.h"
+#include "engine/monitor.h"
 #include "platform/atomic_file.h"
 
 namespace vantrel {
@@ -334,6 +336,10 @@ void LogWriter::CloseLog() {
 void LogWriter::Close() {
     if (file_) std::fclose(file_);
     file_ = nullptr;
+}
+
+void AttachLogWriter(Monitor& monitor) {
+    monitor.SetLog(std::make_shared<LogWriter>([&monitor](int id, const std::string& text) { monitor.Notify(id, text); }));
 }
 
 }  // namespace vantrel

@@ -16,6 +16,8 @@
 
 namespace vantrel {
 
+class Monitor;
+
 class LogWriter final : public LogSink {
 public:
     // Shows a message (the text of messageId, made complete) to whoever runs the log.
@@ -75,5 +77,8 @@ private:
     std::vector<double> lastRowValues_;
     int rowCount_ = 0;
 };
+
+// Gives the monitor a log writer of its own, whose messages the monitor shows.
+void AttachLogWriter(Monitor& monitor);
 
 }  // namespace vantrel

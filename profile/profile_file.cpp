@@ -1,6 +1,7 @@
-// Reading and writing a profile: the Windrose writes and reads its display keys and axis blocks and
-// hands everything else to its hooks; the Monitor's hooks add the header, the 25 settings and the
-// counter paths.
+// Reading and writing a profile: the display keys and axis blocks of the Windrose, and everything
+// else through its hooks (a Monitor's add the header, the 25 settings and the counter paths).
+#include "profile/profile_file.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,11 +14,11 @@
 #include <string_view>
 
 #include "engine/monitor.h"
+#include "model/profile_writer.h"
 #include "model/windrose.h"
 #include "model/windrose_data.h"
 #include "platform/atomic_file.h"
 #include "platform/c_format.h"
-#include "model/profile_writer.h"
 
 namespace vantrel {
 
@@ -36,28 +37,6 @@ constexpr DisplayKey kDisplayKeys[] = {
     {"GridStep", &DisplaySettings::gridStep},       {"CriticalBorder", &DisplaySettings::criticalBorder},
     {"ShowNames", &DisplaySettings::showNames},     {"ShowNumbers", &DisplaySettings::showNumbers},
     {"ShowValues", &DisplaySettings::showValues},   {"LabelTrunc", &DisplaySettings::labelTrunc},
-};
-
-struct SettingKey {
-    const char* key;
-    int MonitorSettings::*field;
-};
-
-// In the order the file holds them.
-constexpr SettingKey kSettingKeys[] = {
-    {"History", &MonitorSettings::History},         {"Interval", &MonitorSettings::Interval},
-    {"AlwaysOntop", &MonitorSettings::AlwaysOntop}, {"Caption", &MonitorSettings::Caption},
-    {"ShowCurrent", &MonitorSettings::ShowCurrent}, {"ShowAverage", &MonitorSettings::ShowAverage},
-    {"ShowMax", &MonitorSettings::ShowMax},         {"CurColor", &MonitorSettings::CurColor},
-    {"AvgColor", &MonitorSettings::AvgColor},       {"MaxColor", &MonitorSettings::MaxColor},
-    {"BackColor", &MonitorSettings::BackColor},     {"TextColor", &MonitorSettings::TextColor},
-    {"LineColor", &MonitorSettings::LineColor},     {"CritColor", &MonitorSettings::CritColor},
-    {"BoldCur", &MonitorSettings::BoldCur},         {"BoldAvg", &MonitorSettings::BoldAvg},
-    {"BoldMax", &MonitorSettings::BoldMax},         {"BoldCrit", &MonitorSettings::BoldCrit},
-    {"WndLeft", &MonitorSettings::WndLeft},         {"WndRight", &MonitorSettings::WndRight},
-    {"WndTop", &MonitorSettings::WndTop},           {"WndBottom", &MonitorSettings::WndBottom},
-    {"LogMode", &MonitorSettings::LogMode},         {"LogFormat", &MonitorSettings::LogFormat},
-    {"LogFileSize", &MonitorSettings::LogFileSize},
 };
 
 // Reads the next piece of a line, line feed included when it fits. False at the end of the file.
@@ -122,28 +101,14 @@ void ParseRealInto(const std::string* value, double& field) {
 
 }  // namespace
 
-// --- Windrose ---------------------------------------------------------------------------------
-
-bool Windrose::WriteAxisExtra(ProfileWriter&, AxisExtra) { return true; }
-
-bool Windrose::WriteSettings(ProfileWriter&) { return true; }
-
-bool Windrose::WriteHeader(ProfileWriter& file) {
-    return file.Line("") && file.Line("# WINDROSE CONFIGURATION FILE. DO NOT EDIT!") && file.Line("");
-}
-
-AxisExtra Windrose::ReadAxisExtra(const std::string&, const std::string*) { return nullptr; }
-
-void Windrose::ReadSetting(const std::string&, const std::string*) {}
-
-bool Windrose::Save(const std::string& path) {
-    WindroseData& d = WindroseRecord(*this);
+bool SaveProfile(Windrose& w, const std::string& path) {
+    WindroseData& d = WindroseRecord(w);
     std::lock_guard lock(d.lock);
 
     ProfileWriter file;
-    if (!WriteHeader(file)) return false;
+    if (!w.WriteHeader(file)) return false;
     for (const DisplayKey& k : kDisplayKeys) file.Int(k.key, d.display.*k.field);
-    if (!WriteSettings(file)) return false;
+    if (!w.WriteSettings(file)) return false;
     file.Line("");
     for (int i = 0; i < d.axisCount; ++i) {
         const AxisData& axis = d.axes[static_cast<std::size_t>(i)];
@@ -156,7 +121,7 @@ bool Windrose::Save(const std::string& path) {
         file.Real("CriticalValue", axis.criticalValue);
         file.Real("Multiplier", axis.multiplier);
         file.Int("Inverse", axis.inverse ? 1 : 0);
-        if (axis.extra && !WriteAxisExtra(file, axis.extra)) return false;
+        if (axis.extra && !w.WriteAxisExtra(file, axis.extra)) return false;
         file.Line("EndAxis");
         file.Line("");
     }
@@ -164,13 +129,13 @@ bool Windrose::Save(const std::string& path) {
     if (path.empty() || platform::WriteFileAtomically(SaveTarget(path), file.Contents(), NewFileMode()) != 0) {
         return false;
     }
-    SetModified(false, false);
+    w.SetModified(false, false);
     return true;
 }
 
-bool Windrose::Load(const std::string& path) {
+bool LoadProfile(Windrose& w, const std::string& path) {
     if (path.empty()) return false;
-    WindroseData& d = WindroseRecord(*this);
+    WindroseData& d = WindroseRecord(w);
     std::lock_guard lock(d.lock);
     d.lastError = WindroseError::None;
 
@@ -220,7 +185,7 @@ bool Windrose::Load(const std::string& path) {
                     break;
                 }
             }
-            if (!display) ReadSetting(key, value);
+            if (!display) w.ReadSetting(key, value);
             continue;
         }
         if (key == "Name") {
@@ -237,55 +202,22 @@ bool Windrose::Load(const std::string& path) {
             ParseRealInto(value, axis->multiplier);
         } else if (key == "Inverse") {
             if (value) axis->inverse = platform::ParseInt(*value) != 0;
-        } else if (AxisExtra extra = ReadAxisExtra(key, value)) {
-            if (axis->extra) FreeAxisExtra(axis->extra);
+        } else if (AxisExtra extra = w.ReadAxisExtra(key, value)) {
+            if (axis->extra) w.FreeAxisExtra(axis->extra);
             axis->extra = extra;
         }
     }
     // A folder opens like a file but cannot be read: that is no profile.
     bool readFailed = std::ferror(file) != 0;
     if (std::fclose(file) != 0 || readFailed) return false;
-    SetModified(false, false);
+    w.SetModified(false, false);
     return true;
 }
 
-// --- Monitor ------------------------------------------------------------------------------------
-
-bool Monitor::WriteAxisExtra(ProfileWriter& file, AxisExtra extra) {
-    if (extra) file.Text("Counter", *static_cast<const std::string*>(extra));
-    return true;
-}
-
-bool Monitor::WriteSettings(ProfileWriter& file) {
-    for (const SettingKey& k : kSettingKeys) file.Int(k.key, settings_.*k.field);
-    return true;
-}
-
-bool Monitor::WriteHeader(ProfileWriter& file) {
-    return file.Line("") && file.Line("# VANTREL CONFIGURATION FILE. DO NOT MODIFY!") && file.Line("");
-}
-
-AxisExtra Monitor::ReadAxisExtra(const std::string& key, const std::string* value) {
-    if (key != "Counter") return nullptr;
-    return new std::string(value ? *value : std::string());
-}
-
-void Monitor::ReadSetting(const std::string& key, const std::string* value) {
-    for (const SettingKey& k : kSettingKeys) {
-        if (key != k.key) continue;
-        if (!value) return;
-        int parsed = platform::ParseInt(*value);
-        if (k.field == &MonitorSettings::History && (parsed < 2 || parsed > 120)) return;
-        if (k.field == &MonitorSettings::Interval && (parsed < 1 || parsed > 120)) return;
-        settings_.*k.field = parsed;
-        return;
-    }
-}
-
-bool Monitor::Load(const std::string& path) {
-    bool ok = Windrose::Load(path);
-    if (ok) SetLogProfile(path, false);
-    SetModified(false);
+bool LoadProfile(Monitor& monitor, const std::string& path) {
+    bool ok = LoadProfile(static_cast<Windrose&>(monitor), path);
+    if (ok) monitor.SetLogProfile(path, false);
+    monitor.SetModified(false);
     return ok;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "engine/monitor.h"
+#include "profile/profile_file.h"
 
 namespace vantrel {
 
@@ -401,7 +402,7 @@ bool ReadReplayProfile(const std::string& profilePath, Monitor& scratch, ReplayP
     scratch.RemoveAllAxes();
     scratch.ResetSettings();
     // The base reader only: the monitor's own Load would open the profile's log.
-    if (!scratch.Windrose::Load(profilePath)) return false;
+    if (!LoadProfile(static_cast<Windrose&>(scratch), profilePath)) return false;
     scratch.ApplyAppearance();
     ReplayProfile profile;
     const MonitorSettings settings = scratch.GetMonitorSettings();

@@ -18,6 +18,7 @@
 #include "engine/monitor.h"
 #include "platform/product_info.h"
 #include "platform/settings_store.h"
+#include "profile/log_writer.h"
 #include "saver/command_line.h"
 #include "saver/foreign_window.h"
 #include "saver/saver_config_dialog.h"
@@ -86,6 +87,7 @@ void QuitOnEndSignals(QApplication& app) {
 
 int RunFullScreen(QApplication& app) {
     Monitor monitor(false);
+    AttachLogWriter(monitor);  // a profile that logs logs while it is shown, too
     SaverWindow window(monitor, {.closeOnInput = true, .seed = std::nullopt});
     window.setWindowTitle(QStringLiteral("lumidra"));
     // One window over every screen, above panels and docks, as a screen saver's window is. The window
@@ -122,6 +124,7 @@ int RunPreview(QApplication& app, std::uint64_t id) {
     const QSize screen = QGuiApplication::primaryScreen()->size();
     const bool pane = size->width() < screen.width() && size->height() < screen.height();
     Monitor monitor(false);
+    AttachLogWriter(monitor);
     SaverWindow window(monitor, {.closeOnInput = false, .seed = std::nullopt, .previewPane = pane});
     window.setAttribute(Qt::WA_NativeWindow);
     window.winId();

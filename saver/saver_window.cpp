@@ -10,6 +10,7 @@
 #include <ctime>
 #include <memory>
 
+#include "diagram/draw.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "engine/monitor.h"
 #include "saver/saver_profile.h"
@@ -74,7 +75,7 @@ void SaverWindow::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::black);
     if (!animation_.IsShown()) return;
     QPainterSurface surface(painter);
-    monitor_.Paint(surface, animation_.Square());
+    PaintMonitor(monitor_, surface, animation_.Square());
 }
 
 void SaverWindow::EndOnInput() {

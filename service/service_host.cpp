@@ -18,6 +18,8 @@
 #include "platform/service_notify.h"
 #include "platform/settings_store.h"
 #include "platform/system_log.h"
+#include "profile/log_writer.h"
+#include "profile/profile_file.h"
 #include "service/command_line.h"
 #include "service/endpoint/configured_endpoint.h"
 
@@ -247,6 +249,7 @@ void ServiceHost::ReportRunError(const std::string& message, int error) {
 
 void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
     auto monitor = std::make_unique<Monitor>(false);
+    AttachLogWriter(*monitor);
     StopEvent stopEvent;
     bool collecting = false;
     std::unique_ptr<ConfiguredEndpoint> endpoint;
@@ -272,7 +275,7 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         monitor->RemoveAllAxes();
         monitor->ResetSettings();
         // A file that loads without a single counter is an empty profile: the default set runs instead.
-        bool loaded = monitor->Load(profile) && monitor->GetAxisCount() > 0;
+        bool loaded = LoadProfile(*monitor, profile) && monitor->GetAxisCount() > 0;
 
         if (!ReportPending()) return;
         if (!loaded) {

@@ -7,10 +7,12 @@
 #include <cstdio>
 #include <random>
 
+#include "diagram/draw.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "engine/monitor.h"
 #include "platform/c_format.h"
 #include "profile/log_reader.h"
+#include "profile/profile_file.h"
 #include "profile/replay_model.h"
 
 namespace vantrel {
@@ -160,7 +162,7 @@ bool PrepareMonitor(Monitor& monitor, const RenderOptions& options, std::string*
         monitor.RemoveAllAxes();
         monitor.ResetSettings();
         // The base reader only: the monitor's own Load would also open the profile's log.
-        if (!monitor.Windrose::Load(options.profilePath)) {
+        if (!LoadProfile(static_cast<Windrose&>(monitor), options.profilePath)) {
             *error = "render-profile: cannot read the profile " + options.profilePath;
             return false;
         }
@@ -227,7 +229,7 @@ QImage RenderDiagram(Monitor& monitor, int width, int height) {
     image.fill(ToQColor(monitor.GetMonitorSettings().BackColor));
     QPainter painter(&image);
     QPainterSurface surface(painter);
-    monitor.Paint(surface, {0, 0, width, height});
+    PaintMonitor(monitor, surface, {0, 0, width, height});
     return image;
 }
 

@@ -25,6 +25,7 @@ constexpr int kRows = 100000;
 
 int MakeLog(const std::string& folder, int format) {
     vantrel::Monitor monitor(false);
+    vantrel::AttachLogWriter(monitor);
     for (int i = 0; i < kAxes; ++i) {
         monitor.AddCounterAxis("Counter " + std::to_string(i), false, 0, 1000, 800, 1,
                                "\\Object(" + std::to_string(i) + ")\\Value");

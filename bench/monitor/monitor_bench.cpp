@@ -23,6 +23,7 @@ public:
         folder_ = pattern;
         setenv("VANTREL_USER_REGISTRY", (folder_ + "/user-registry.ini").c_str(), 1);
         setenv("VANTREL_SYSTEM_REGISTRY", (folder_ + "/system-registry.ini").c_str(), 1);
+        vantrel::AttachLogWriter(monitor_);
         monitor_.InitDiagram();
         monitor_.RemoveAllAxes();
         for (int i = 0; i < kAxes; ++i) {

@@ -1,4 +1,4 @@
-// Monitor::Paint of 32 axes and 3 lines with labels and values into a 600 x 600 image, beside a
+// PaintMonitor of 32 axes and 3 lines with labels and values into a 600 x 600 image, beside a
 // baseline that paints the same primitives (lines, circles, polylines, opaque texts) with QPainter
 // directly, from geometry captured once.
 #include <benchmark/benchmark.h>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "diagram/draw.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "engine/monitor.h"
 #include "platform/c_format.h"
@@ -121,7 +122,7 @@ void BM_MonitorPaint(benchmark::State& state) {
     for (auto _ : state) {
         QPainter painter(&image);
         QPainterSurface surface(painter);
-        monitor.Paint(surface, {0, 0, kSize, kSize});
+        PaintMonitor(monitor, surface, {0, 0, kSize, kSize});
     }
     benchmark::DoNotOptimize(image.constBits());
 }
@@ -131,7 +132,7 @@ void BM_QPainterBaseline(benchmark::State& state) {
     Monitor monitor(false);
     BuildMonitor(monitor);
     Capture capture;
-    monitor.Paint(capture, {0, 0, kSize, kSize});
+    PaintMonitor(monitor, capture, {0, 0, kSize, kSize});
     state.counters["texts"] = static_cast<double>(capture.texts.size());
     state.counters["strokes"] = static_cast<double>(capture.strokes.size());
     state.counters["circles"] = static_cast<double>(capture.circles.size());

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "engine/monitor.h"
+#include "profile/profile_file.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     vantrel::MonitorSettings settings = monitor.GetMonitorSettings();
     settings.Interval = std::atoi(argv[2]);
     monitor.SetMonitorSettings(settings);
-    if (!monitor.Save(argv[1])) {
+    if (!SaveProfile(monitor, argv[1])) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[1]);
         return 1;
     }

@@ -32,6 +32,7 @@
 #include "engine/monitor.h"
 #include "platform/product_info.h"
 #include "platform/settings_store.h"
+#include "profile/profile_file.h"
 
 using namespace vantrel;
 using namespace vantrel::app;
@@ -74,7 +75,7 @@ QString WriteProfile(const QString& path, const std::function<void(MonitorSettin
     MonitorSettings s = monitor.GetMonitorSettings();
     if (change) change(s);
     monitor.SetMonitorSettings(s);
-    if (!monitor.Save(path.toStdString())) qWarning("cannot write %s", qPrintable(path));
+    if (!SaveProfile(monitor, path.toStdString())) qWarning("cannot write %s", qPrintable(path));
     return path;
 }
 
@@ -82,7 +83,7 @@ MonitorSettings ReadProfileSettings(const QString& path) {
     Monitor monitor(false);
     monitor.InitDiagram();
     monitor.ResetSettings();
-    if (!monitor.Load(path.toStdString())) qWarning("cannot read %s", qPrintable(path));
+    if (!LoadProfile(monitor, path.toStdString())) qWarning("cannot read %s", qPrintable(path));
     return monitor.GetMonitorSettings();
 }
 

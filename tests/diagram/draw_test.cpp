@@ -176,7 +176,7 @@ TEST_P(EmptyDiagramTest, DrawsOnlyCircles) {
     auto w = MakeWindrose(0);
     if (!c.texts) TextsOff(*w);
     RecordingSurface s;
-    EXPECT_TRUE(w->Draw(s, c.rect));
+    EXPECT_TRUE(DrawWindrose(*w, s, c.rect));
 
     EXPECT_EQ(Drawing(*w).radius, c.radius);
     EXPECT_TRUE(s.lines.empty());
@@ -199,7 +199,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmptyDiagramTest,
 TEST(DrawTest, EmptyDiagramRadiiAreExact) {
     auto w = MakeWindrose(0);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
     EXPECT_EQ(s.CircleRadii(), (std::vector<int>{19, 38, 58, 77, 96, 77}));
 }
 
@@ -207,7 +207,7 @@ TEST(DrawTest, WithoutTextsAxesRunToTheHalfSizeLessFour) {
     auto w = MakeWindrose(4);
     TextsOff(*w);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
 
     ASSERT_EQ(s.lines.size(), 4u);
     const std::vector<Point> tips = {{100, 4}, {196, 100}, {100, 196}, {4, 100}};
@@ -225,7 +225,7 @@ TEST(DrawTest, OneAxisPointsUpAndEachLineReturnsToTheCentre) {
     ShowOnlyLine(*w, 2);
     w->SetCellValue(0, 50.0, 2);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
 
     ASSERT_EQ(s.lines.size(), 1u);
     EXPECT_EQ(s.lines[0].to, (Point{100, 4}));
@@ -240,7 +240,7 @@ TEST(DrawTest, TwoAxesRunUpAndDownAndTheLineReturnsToItsStart) {
     w->SetCellValue(0, 100.0, 2);
     w->SetCellValue(1, 50.0, 2);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
 
     ASSERT_EQ(s.lines.size(), 2u);
     EXPECT_EQ(s.lines[0].to, (Point{100, 4}));
@@ -258,7 +258,7 @@ TEST(DrawTest, EveryLineGetsPointsAndOnlyVisibleOnesAreDrawnInOrder) {
     w->SetLinePen(2, PenStyle::Solid, 1, kYellow);
     for (int i = 0; i < 3; ++i) w->SetCellValue(i, 100.0, 1);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
 
     ASSERT_EQ(s.polylines.size(), 2u);
     EXPECT_EQ(s.polylines[0].pen.color, kWhite);
@@ -292,7 +292,7 @@ TEST_P(ScaleValueTest, PlacesThePointOnTheAxis) {
     WindroseRecord(*w).display.gridStep = 0;
     w->SetCellValue(0, c.value, 0);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
 
     EXPECT_EQ(Points(*w, 0)[0], (Point{100, c.expectedY}));
 }
@@ -319,7 +319,7 @@ TEST(DrawTest, CriticalValueLandsOnTheCriticalCircle) {
     ShowOnlyLine(*w, 2);
     for (int i = 0; i < 5; ++i) w->SetCellValue(i, 50.0, 2);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
 
     ASSERT_EQ(s.circles.size(), 1u);
     const int radius = s.circles[0].Radius();
@@ -337,7 +337,7 @@ TEST(DrawTest, FailedCellIsPlacedByItsValueAndShownAsNotAvailable) {
     w->SetCellValue(0, 50.0, 2);
     w->SetCellState(0, CellState::Failed, 2);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
 
     ASSERT_EQ(s.texts.size(), 1u);
     EXPECT_EQ(s.texts[0].text, "N/A ");
@@ -360,7 +360,7 @@ TEST_P(GridTest, DrawsCirclesAtMultiplesOfTheStep) {
     WindroseRecord(*w).display.gridStep = GetParam().gridStep;
     w->SetCriticalBorder(0);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
     EXPECT_EQ(s.CircleRadii(), GetParam().radii);
 }
 
@@ -385,7 +385,7 @@ TEST_P(CriticalCircleTest, DrawsTheCircleWithTheCriticalPen) {
     w->SetCriticalPen(PenStyle::Solid, 2, kRed);
     WindroseRecord(*w).display.criticalBorder = GetParam().criticalBorder;
     RecordingSurface s;
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
     EXPECT_EQ(s.CircleRadii(), GetParam().radii);
     for (const auto& c : s.circles) EXPECT_EQ(c.pen, (PenDesc{PenStyle::Solid, 2, kRed}));
 }
@@ -402,7 +402,7 @@ TEST(FitTest, LabelsPullTheRadiusInAndSitOutsideTheTips) {
     auto w = MakeWindrose(4);
     w->SetShowValues(0);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 400, 400});
+    DrawWindrose(*w, s, {0, 0, 400, 400});
 
     EXPECT_EQ(Drawing(*w).radius, 170);
     ASSERT_EQ(s.texts.size(), 4u);
@@ -420,7 +420,7 @@ TEST(FitTest, ValueTextsSitBesideTheLabels) {
     ShowOnlyLine(*w, 2);
     for (int i = 0; i < 4; ++i) w->SetCellValue(i, 7.0, 2);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 400, 400});
+    DrawWindrose(*w, s, {0, 0, 400, 400});
 
     EXPECT_EQ(Drawing(*w).radius, 170);
     std::vector<Rect> labelBoxes;
@@ -440,7 +440,7 @@ TEST(FitTest, ValueTextsWithoutLabelsCentreOnSideways) {
     ShowOnlyLine(*w, 2);
     for (int i = 0; i < 4; ++i) w->SetCellValue(i, 7.0, 2);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 400, 400});
+    DrawWindrose(*w, s, {0, 0, 400, 400});
 
     // r = 200 - 12; axis 1 limits to 200 - 12.
     ASSERT_EQ(Drawing(*w).radius, 188);
@@ -468,7 +468,7 @@ TEST_P(WidestValueTest, FitsTheRadius) {
     w->SetCellValue(0, 123456789.0, 2);  // "123456789 ": 60 wide
     for (int i = 1; i < 4; ++i) w->SetCellValue(i, 1.0, 2);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 400, 400});
+    DrawWindrose(*w, s, {0, 0, 400, 400});
     EXPECT_EQ(Drawing(*w).radius, GetParam().radius);
     EXPECT_EQ(s.lines[0].to, (Point{200, 200 - GetParam().radius}));
 }
@@ -482,7 +482,7 @@ TEST(FitTest, RectangleTooSmallGivesRadiusZeroButStillDrawsLabels) {
     auto w = MakeWindrose(4, "Processor Time");
     w->SetShowValues(0);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 40, 40});
+    DrawWindrose(*w, s, {0, 0, 40, 40});
 
     EXPECT_EQ(Drawing(*w).radius, 0);
     for (const auto& line : s.lines) EXPECT_EQ(line.to, (Point{20, 20}));
@@ -496,7 +496,7 @@ TEST(FitTest, ValueTextsStandSideBySideWithALeadingSpaceOnlyForTheFirstLine) {
     w->SetCellValue(0, 5.0, 0);
     w->SetCellValue(0, 2.5, 2);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
 
     // One upright axis: R = 100 - 12 = 88, tip (100, 12); the texts (18 + 30 wide) centre on it.
     ASSERT_EQ(s.texts.size(), 2u);
@@ -514,7 +514,7 @@ TEST(FitTest, HiddenFirstLineLeavesNoLeadingSpace) {
     w->SetCellValue(0, 3.0, 1);
     w->SetCellValue(0, 4.0, 2);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
     ASSERT_EQ(s.texts.size(), 2u);
     EXPECT_EQ(s.texts[0].text, "3 ");
     EXPECT_EQ(s.texts[1].text, "4 ");
@@ -539,7 +539,7 @@ TEST_P(TruncationTest, ComposesTheStoredLabel) {
     w->SetShowNumbers(c.showNumbers);
     w->SetLabelTrunc(c.labelTrunc);
     RecordingSurface s(4, 12);
-    w->Draw(s, {0, 0, 400, 300});
+    DrawWindrose(*w, s, {0, 0, 400, 300});
 
     std::string label;
     ASSERT_TRUE(w->GetComposedLabel(2, &label));
@@ -559,9 +559,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(DrawTest, NamesOffLeaveNoStaleLabels) {
     auto w = MakeWindrose(2);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 400, 400});
+    DrawWindrose(*w, s, {0, 0, 400, 400});
     TextsOff(*w);
-    w->Draw(s, {0, 0, 400, 400});
+    DrawWindrose(*w, s, {0, 0, 400, 400});
     std::string label = "unchanged";
     ASSERT_TRUE(w->GetComposedLabel(0, &label));
     EXPECT_EQ(label, "");
@@ -582,7 +582,7 @@ TEST(ToolsTest, EachPartIsDrawnWithItsToolAndTheSurfaceGetsItsOwnBack) {
     RecordingSurface s;
     const PenDesc surfacePen = s.CurrentPen();
     const FontDesc surfaceFont = s.CurrentFont();
-    w->Draw(s, {0, 0, 300, 300});
+    DrawWindrose(*w, s, {0, 0, 300, 300});
 
     for (const auto& line : s.lines) EXPECT_EQ(line.pen, (PenDesc{PenStyle::Solid, 1, kGrey}));
     ASSERT_EQ(s.circles.size(), 6u);
@@ -600,7 +600,7 @@ TEST(ToolsTest, EachPartIsDrawnWithItsToolAndTheSurfaceGetsItsOwnBack) {
 TEST(ToolsTest, NothingIsSelectedWhenNoToolIsSet) {
     auto w = MakeWindrose(3);
     RecordingSurface s;
-    w->Draw(s, {0, 0, 300, 300});
+    DrawWindrose(*w, s, {0, 0, 300, 300});
     EXPECT_EQ(s.selections, 0);
     EXPECT_FALSE(s.texts.empty());
 }
@@ -631,7 +631,7 @@ TEST_P(ColourTest, ValueTextsFallBackFromLineToDiagramToSurface) {
     RecordingSurface s;
     s.SetTextColor(kSurfaceText);
     s.SetBackgroundColor(kSurfaceBack);
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
 
     const DrawnText* label = s.FindText("CPU");
     const DrawnText* value = s.FindText("0 ");
@@ -669,7 +669,7 @@ TEST(DrawTest, HoldsTheWindroseLockWhileMeasuring) {
                                          return true;
                                      }).get());
     };
-    w->Draw(s, {0, 0, 200, 200});
+    DrawWindrose(*w, s, {0, 0, 200, 200});
     ASSERT_FALSE(otherThreadGotLock.empty());
     for (bool got : otherThreadGotLock) EXPECT_FALSE(got);
 }
@@ -678,7 +678,7 @@ TEST(DrawTest, StoresTheWorkingValues) {
     auto w = MakeWindrose(3);
     TextsOff(*w);
     RecordingSurface s;
-    w->Draw(s, {10, 20, 210, 320});
+    DrawWindrose(*w, s, {10, 20, 210, 320});
     const DrawingState& d = Drawing(*w);
     EXPECT_EQ(d.surface, &s);
     EXPECT_EQ(d.rect, (Rect{10, 20, 210, 320}));

@@ -1,4 +1,4 @@
-// Monitor::Paint: the status text instead of the diagram while it is set.
+// PaintMonitor: the status text instead of the diagram while it is set.
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "diagram/draw.h"
 #include "engine/monitor.h"
 #include "engine/sample_record.h"
 #include "tests/diagram/recording_surface.h"
@@ -34,7 +35,7 @@ TEST(MonitorPaintTest, StatusTextReplacesTheDiagram) {
     m.SetMonitorSettings(settings);
     m.SetStatusText("Loading...");
     RecordingSurface s;
-    m.Paint(s, {0, 0, 300, 200});
+    PaintMonitor(m, s, {0, 0, 300, 200});
 
     ASSERT_EQ(s.texts.size(), 1u);
     EXPECT_EQ(s.texts[0].text, "Loading...");
@@ -53,7 +54,7 @@ TEST(MonitorPaintTest, EmptyStatusTextDrawsTheDiagram) {
     m.SetStatusText("Loading...");
     m.SetStatusText("");
     RecordingSurface s;
-    m.Paint(s, {0, 0, 300, 200});
+    PaintMonitor(m, s, {0, 0, 300, 200});
 
     EXPECT_EQ(s.lines.size(), 2u);
     EXPECT_NE(s.FindText("A"), nullptr);
@@ -102,7 +103,7 @@ TEST(MonitorPaintTest, PaintDoesNotWaitForASlowSink) {
     sink->WaitUntilEntered();
     // The sink holds the collector thread inside CompleteSample; painting and reading go on.
     RecordingSurface s;
-    m.Paint(s, {0, 0, 300, 200});
+    PaintMonitor(m, s, {0, 0, 300, 200});
     EXPECT_EQ(s.lines.size(), 2u);
     double value = 0;
     EXPECT_TRUE(m.GetCellValue(0, kLineCurrent, &value));

@@ -14,6 +14,7 @@
 #include "diagram/qt/qpainter_surface.h"
 #include "engine/monitor.h"
 #include "model/windrose_data.h"
+#include "profile/profile_file.h"
 #include "tests/support/environment.h"
 #include "tools/profile_renderer.h"
 
@@ -130,7 +131,7 @@ void QPainterSurfaceTest::textsAreDrawnOnOpaqueBoxes() {
     {
         QPainter painter(&image);
         QPainterSurface surface(painter);
-        monitor.Paint(surface, {0, 0, 400, 400});
+        PaintMonitor(monitor, surface, {0, 0, 400, 400});
     }
     const DrawingState& d = WindroseRecord(monitor).drawing;
     // The label of axis 0 sits centred above its tip.
@@ -293,7 +294,7 @@ void QPainterSurfaceTest::renderProfileWritesThePicture() {
         settings.BackColor = 0xffffff;
         settings.LogMode = 0;
         monitor.SetMonitorSettings(settings);
-        QVERIFY(monitor.Windrose::Save(profile));
+        QVERIFY(SaveProfile(monitor, profile));
     }
     RenderOptions options;
     options.width = 320;
@@ -323,7 +324,7 @@ void QPainterSurfaceTest::renderLogRowWritesThePicture() {
         MonitorSettings settings = monitor.GetMonitorSettings();
         settings.BackColor = 0xffffff;
         monitor.SetMonitorSettings(settings);
-        QVERIFY(monitor.Windrose::Save(folder + "/Web.vtrl"));
+        QVERIFY(SaveProfile(monitor, folder + "/Web.vtrl"));
     }
     const std::string log = folder + "/Logs/Web-log.csv";
     QVERIFY(QFile::copy(QString::fromStdString(std::string(VANTREL_SOURCE_DIR) + "/tests/profile/golden/web.csv"),

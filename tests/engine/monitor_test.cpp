@@ -18,6 +18,7 @@
 
 #include "engine/perfdata/counter_source.h"
 #include "model/windrose_data.h"
+#include "profile/log_writer.h"
 #include "tests/engine/engine_fakes.h"
 #include "tests/support/row_name.h"
 #include "tests/support/temp_folder.h"
@@ -244,6 +245,7 @@ TEST(MonitorSettingsTest, ChangingTheLogFormatReopensTheLog) {
     const test_support::TempFolder temp("vantrel-monitor");
     const fs::path dir = temp.Path();
     auto m = MakeMonitor();
+    AttachLogWriter(*m);
     const std::string profile = (dir / "watch.vtrl").string();
     m->SetLogProfile(profile, false);
     ASSERT_TRUE(fs::exists(dir / "Logs" / "watch-log.html"));
@@ -370,6 +372,7 @@ TEST(MonitorSamples, ZeroMultiplierFromAProfileCountsAsAFailedSample) {
     const test_support::TempFolder temp("vantrel-monitor");
     const fs::path dir = temp.Path();
     auto m = std::make_unique<Monitor>(false);
+    AttachLogWriter(*m);
     testing::AddMonitorLines(*m);
     // AddAxis does not look at the multiplier; a hand-edited profile is the usual way in.
     ASSERT_TRUE(m->AddCounterAxis("zero", false, 0, 100, 80, 0, "\\A\\B"));
@@ -416,6 +419,7 @@ TEST(MonitorSamples, LogRowCarriesCurrentValuesAndFailures) {
     const test_support::TempFolder temp("vantrel-monitor");
     const fs::path dir = temp.Path();
     auto m = MakeMonitor(2);
+    AttachLogWriter(*m);
     MonitorSettings s = m->GetMonitorSettings();
     s.LogFormat = 1;
     s.LogMode = 1;

@@ -18,6 +18,7 @@
 #include "engine/monitor.h"
 #include "engine/perfdata/counter_source.h"
 #include "engine/standard_counter_set.h"
+#include "profile/log_writer.h"
 #include "tests/engine/engine_fakes.h"
 #include "tests/support/temp_folder.h"
 
@@ -100,6 +101,7 @@ TEST(RealMachine, MonitorAtIntervalOneStoresAndLogsSamples) {
     const fs::path dir = temp.Path();
 
     Monitor m(false);
+    AttachLogWriter(m);
     testing::AddMonitorLines(m);
     BuildStandardCounterSet(true, 0, m);
     MonitorSettings s = m.GetMonitorSettings();

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "engine/monitor.h"
+#include "profile/profile_file.h"
 
 namespace vantrel::fuzz {
 
@@ -33,14 +34,14 @@ std::string CheckLoadRoundTrip(Monitor& first, Monitor& second, const std::strin
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     Reset(first);
-    if (!first.Load(input)) return "an existing file failed to load";
+    if (!LoadProfile(first, input)) return "an existing file failed to load";
     if (first.GetAxisCount() > first.GetAxisCapacity()) return "more axes than the table holds";
     if (first.IsModified()) return "modified after Load";
-    if (!first.Save(once)) return "Save of a loaded profile failed";
+    if (!SaveProfile(first, once)) return "Save of a loaded profile failed";
 
     Reset(second);
-    if (!second.Load(once)) return "a saved profile failed to load";
-    if (!second.Save(twice)) return "Save of the reloaded profile failed";
+    if (!LoadProfile(second, once)) return "a saved profile failed to load";
+    if (!SaveProfile(second, twice)) return "Save of the reloaded profile failed";
     const std::string a = Read(once);
     const std::string b = Read(twice);
     if (a != b) return "saving the reloaded profile changed it:\n--- first save\n" + a + "\n--- second save\n" + b;

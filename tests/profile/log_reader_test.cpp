@@ -124,6 +124,7 @@ TEST_P(WrittenLog, ReadsBackWhatTheWriterWrote) {
     const int format = GetParam();
     TempFolder dir;
     Monitor monitor(false);
+    AttachLogWriter(monitor);
     monitor.AddCounterAxis("A&B", false, 0, 100, 50, 1, "\\Processor(_Total)\\% Processor Time");
     monitor.AddCounterAxis("<Inverse>", true, 0, 100, 90, 1, "\\Memory\\% Committed Bytes In Use");
     std::time_t now = kFriday2200;

@@ -77,6 +77,7 @@ private:
 class LogTest : public ::testing::Test {
 protected:
     LogTest() : monitor_(false) {
+        AttachLogWriter(monitor_);
         monitor_.AddCounterAxis("CPU", false, 0, 100, 80, 1, "\\Processor(_Total)\\% Processor Time");
         monitor_.AddCounterAxis("Free, %", true, 0, 100, 90, 1, "\\LogicalDisk(/)\\% Free Space");
         monitor_.AddCounterAxis("Net <KB>", false, 0, 1000, 500, 1024, "\\Network Interface(eth0)\\Bytes Total/sec");
@@ -218,6 +219,7 @@ TEST_P(LogModes, RowsAndArrows) {
     const ModeCase& c = GetParam();
     TempFolder dir;
     Monitor m(false);
+    AttachLogWriter(m);
     m.AddCounterAxis("A", false, 0, 1000, c.criticalValue, c.multiplier, "\\A\\B");
     MonitorSettings s = m.GetMonitorSettings();
     s.LogMode = c.mode;
@@ -258,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(LogValues, InverseAxisFoldsAndZeroMultiplierIsFailed) {
     TempFolder dir;
     Monitor m(false);
+    AttachLogWriter(m);
     m.AddCounterAxis("Inv", true, 0, 100, 50, 1, "\\A\\B");
     m.AddCounterAxis("Scaled", false, 0, 100, 50, 2, "\\A\\C");
     m.AddCounterAxis("Zero", false, 0, 100, 50, 0, "\\A\\D");
@@ -383,6 +386,7 @@ TEST(LogNotify, InteractiveMonitorIsToldWhenLogCannotBeOpened) {
     if (!permissions.Active()) GTEST_SKIP() << permissions.Reason();
     TempFolder dir;
     Monitor m(true);
+    AttachLogWriter(m);
     RecordingNotifier notifier;
     m.SetNotifier(&notifier);
     mkdir((dir / "Logs").c_str(), 0755);
@@ -542,6 +546,7 @@ TEST(LogNotify, CannotWriteIsShownWithTheMonitorUnlocked) {
     if (!permissions.Active()) GTEST_SKIP() << permissions.Reason();
     TempFolder dir;
     Monitor m(true);
+    AttachLogWriter(m);
     struct Probe : Notifier {
         explicit Probe(const Monitor& probed) : monitor(probed) {}
         void ShowMessage(int id, const std::string&) override {

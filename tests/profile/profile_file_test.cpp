@@ -12,6 +12,8 @@
 
 #include "engine/monitor.h"
 #include "platform/atomic_file.h"
+#include "profile/log_writer.h"
+#include "profile/profile_file.h"
 #include "tests/profile/profile_test_support.h"
 #include "tests/support/comma_locale.h"
 
@@ -138,13 +140,13 @@ void ExpectRoundTrip(const TempFolder& dir) {
     Monitor saved(false);
     FillMonitor(saved);
     const std::string path = dir / "round-trip.vtrl";
-    ASSERT_TRUE(saved.Save(path));
+    ASSERT_TRUE(SaveProfile(saved, path));
     EXPECT_FALSE(saved.IsModified());
     EXPECT_EQ(ReadFile(path), ReadFile(SourcePath("tests/profile/golden/round_trip.vtrl")));
 
     Monitor loaded(false);
     PrepareForLoad(loaded);
-    ASSERT_TRUE(loaded.Load(path));
+    ASSERT_TRUE(LoadProfile(loaded, path));
     EXPECT_FALSE(loaded.IsModified());
     ExpectAxesEqual(loaded, VariedAxes());
     EXPECT_EQ(loaded.GetMonitorSettings(), VariedSettings());
@@ -372,7 +374,7 @@ TEST_P(ProfileRead, Case) {
     Monitor m(false);
     PrepareForLoad(m);
     m.SetModified(true);
-    ASSERT_TRUE(m.Load(path));
+    ASSERT_TRUE(LoadProfile(m, path));
     EXPECT_FALSE(m.IsModified());
     EXPECT_EQ(m.GetLastError(), WindroseError::None);
     GetParam().check(m);
@@ -392,7 +394,7 @@ TEST_P(ProfileLoadFails, ReturnsFalseAndClearsModified) {
     TempFolder dir;
     Monitor m(false);
     m.SetModified(true);
-    EXPECT_FALSE(m.Load(GetParam().makePath(dir)));
+    EXPECT_FALSE(LoadProfile(m, GetParam().makePath(dir)));
     EXPECT_FALSE(m.IsModified());
     EXPECT_EQ(m.GetLogPath(), "");
 }
@@ -408,7 +410,8 @@ TEST(ProfileFile, LoadNamesTheLogAfterTheProfile) {
     TempFolder dir;
     const std::string path = WriteProfile(dir, std::string(kHeader) + "LogMode=1\n", "Web.vtrl");
     Monitor m(false);
-    ASSERT_TRUE(m.Load(path));
+    AttachLogWriter(m);
+    ASSERT_TRUE(LoadProfile(m, path));
     EXPECT_EQ(m.GetLogPath(), dir / "Logs/Web-log.html");
     EXPECT_TRUE(Exists(dir / "Logs/Web-log.html"));
     // No run section yet: only the header, ending in the short end marker.
@@ -421,9 +424,9 @@ TEST(ProfileFile, AxisWithoutNameOrDescSavedAsEmptyTexts) {
     const std::string path = WriteProfile(dir, kHeader + Axis("MaxValue=10\n"));
     Monitor m(false);
     PrepareForLoad(m);
-    ASSERT_TRUE(m.Load(path));
+    ASSERT_TRUE(LoadProfile(m, path));
     EXPECT_EQ(AxisName(m, 0), "");
-    ASSERT_TRUE(m.Save(dir / "out.vtrl"));
+    ASSERT_TRUE(SaveProfile(m, dir / "out.vtrl"));
     std::string saved = ReadFile(dir / "out.vtrl");
     EXPECT_NE(saved.find("BeginAxis\nName=\nDesc=\nMinValue=0.000000\nMaxValue=10.000000\nCriticalValue=0.000000\n"
                          "Multiplier=1.000000\nInverse=0\nEndAxis\n\n"),
@@ -438,10 +441,10 @@ TEST(ProfileFile, LineFeedInTextCannotAddKeys) {
     Monitor m(false);
     PrepareForLoad(m);
     ASSERT_TRUE(m.AddCounterAxis("CPU\nHistory=99", false, 0, 100, 50, 1, "\\Process(x\nLogMode=3)\\Threads"));
-    ASSERT_TRUE(m.Save(dir / "p.vtrl"));
+    ASSERT_TRUE(SaveProfile(m, dir / "p.vtrl"));
     Monitor loaded(false);
     PrepareForLoad(loaded);
-    ASSERT_TRUE(loaded.Load(dir / "p.vtrl"));
+    ASSERT_TRUE(LoadProfile(loaded, dir / "p.vtrl"));
     EXPECT_EQ(loaded.GetMonitorSettings(), m.GetMonitorSettings());
     EXPECT_EQ(AxisName(loaded, 0), "CPU History=99");
     EXPECT_EQ(AxisPath(loaded, 0), "\\Process(x LogMode=3)\\Threads");
@@ -454,7 +457,7 @@ TEST(ProfileFile, ProfileWithoutAxesEndsAfterSettings) {
     MonitorSettings s = DefaultMonitorSettings();
     s.LogMode = 0;
     m.SetMonitorSettings(s);
-    ASSERT_TRUE(m.Save(dir / "empty.vtrl"));
+    ASSERT_TRUE(SaveProfile(m, dir / "empty.vtrl"));
     EXPECT_TRUE(ReadFile(dir / "empty.vtrl").ends_with("LogFormat=0\nLogFileSize=16\n\n"));
 }
 
@@ -466,9 +469,10 @@ TEST(ProfileFile, ZeroMultiplierSampleIsFailedEndToEnd) {
                              Axis("Name=Good\nMaxValue=100\nCriticalValue=50\nCounter=\\A\\C\n");
     const std::string path = WriteProfile(dir, body, "zero.vtrl");
     Monitor m(false);
+    AttachLogWriter(m);
     m.InitDiagram();
     PrepareForLoad(m);
-    ASSERT_TRUE(m.Load(path));
+    ASSERT_TRUE(LoadProfile(m, path));
     m.BeginRun();
     m.StoreSample(0, 5.0);
     m.StoreSample(1, 20.0);
@@ -498,11 +502,11 @@ protected:
         const std::string path = dir / "keep.vtrl";
         Monitor m(false);
         FillMonitor(m);
-        ASSERT_TRUE(m.Save(path));
+        ASSERT_TRUE(SaveProfile(m, path));
         const std::string before = ReadFile(path);
         m.SetGridStep(50);
         install_();
-        EXPECT_FALSE(m.Save(path));
+        EXPECT_FALSE(SaveProfile(m, path));
         platform::ResetFileSystemCalls();
         EXPECT_TRUE(m.IsModified());
         EXPECT_EQ(ReadFile(path), before);
@@ -564,9 +568,9 @@ TEST(ProfileSave, KeepsModeOfReplacedFile) {
     TempFolder dir;
     const std::string path = dir / "private.vtrl";
     Monitor m(false);
-    ASSERT_TRUE(m.Save(path));
+    ASSERT_TRUE(SaveProfile(m, path));
     ASSERT_EQ(chmod(path.c_str(), 0600), 0);
-    ASSERT_TRUE(m.Save(path));
+    ASSERT_TRUE(SaveProfile(m, path));
     struct stat st {};
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
@@ -576,7 +580,7 @@ TEST(ProfileSave, NewFileModeFollowsUmask) {
     TempFolder dir;
     mode_t old = umask(027);
     Monitor m(false);
-    bool saved = m.Save(dir / "new.vtrl");
+    bool saved = SaveProfile(m, dir / "new.vtrl");
     umask(old);
     ASSERT_TRUE(saved);
     struct stat st {};
@@ -587,10 +591,10 @@ TEST(ProfileSave, NewFileModeFollowsUmask) {
 TEST(ProfileSave, LinkedProfileStaysALink) {
     TempFolder dir;
     Monitor m(false);
-    ASSERT_TRUE(m.Save(dir / "real.vtrl"));
+    ASSERT_TRUE(SaveProfile(m, dir / "real.vtrl"));
     ASSERT_EQ(symlink("real.vtrl", (dir / "link.vtrl").c_str()), 0);
     m.SetGridStep(90);
-    ASSERT_TRUE(m.Save(dir / "link.vtrl"));
+    ASSERT_TRUE(SaveProfile(m, dir / "link.vtrl"));
     struct stat st {};
     ASSERT_EQ(lstat((dir / "link.vtrl").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
@@ -601,8 +605,8 @@ TEST(ProfileSave, FailsInMissingFolderAndKeepsModified) {
     TempFolder dir;
     Monitor m(false);
     m.SetModified(true);
-    EXPECT_FALSE(m.Save(dir / "no/such/folder/p.vtrl"));
-    EXPECT_FALSE(m.Save(""));
+    EXPECT_FALSE(SaveProfile(m, dir / "no/such/folder/p.vtrl"));
+    EXPECT_FALSE(SaveProfile(m, ""));
     EXPECT_TRUE(m.IsModified());
 }
 

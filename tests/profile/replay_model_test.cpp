@@ -13,6 +13,7 @@
 
 #include "engine/monitor.h"
 #include "profile/log_writer.h"
+#include "profile/profile_file.h"
 #include "tests/profile/profile_test_support.h"
 
 namespace vantrel {
@@ -75,6 +76,7 @@ TEST_P(ReplayRoundTrip, ShowsWhatTheLiveMonitorShowed) {
     auto sink = std::make_shared<RecordingSink>();
     {
         Monitor monitor(false);
+        AttachLogWriter(monitor);
         monitor.InitDiagram();
         monitor.RemoveAllAxes();
         monitor.AddCounterAxis("CPU", false, 0, 100, 50, 1, "\\Processor(_Total)\\% Processor Time");
@@ -86,7 +88,7 @@ TEST_P(ReplayRoundTrip, ShowsWhatTheLiveMonitorShowed) {
         s.LogFormat = c.format;
         s.LogFileSize = 1024;
         monitor.SetMonitorSettings(s);
-        ASSERT_TRUE(monitor.Save(profile));
+        ASSERT_TRUE(SaveProfile(monitor, profile));
         std::time_t now = kFriday2200;
         monitor.SetWallClock([&now] { return std::chrono::system_clock::from_time_t(now); });
         monitor.SetLogProfile(profile, false);

@@ -22,6 +22,7 @@
 #include "engine/collector.h"
 #include "engine/monitor.h"
 #include "engine/perfdata/counter_source.h"
+#include "profile/profile_file.h"
 #include "saver/saver_settings.h"
 #include "saver/widget_host_window.h"
 #include "tests/saver/temp_store.h"
@@ -180,7 +181,7 @@ TEST_F(SaverWindowTest, ProfileThatLoadsKeepsItsOwnSettings) {
         settings.Interval = 7;
         settings.LogMode = 1;
         author.SetMonitorSettings(settings);
-        ASSERT_TRUE(author.Save(path));
+        ASSERT_TRUE(SaveProfile(author, path));
     }
     UseProfilePath(path);
     SaverWindow window(monitor_, {.closeOnInput = false, .seed = 1});
@@ -348,7 +349,7 @@ TEST_F(SaverWindowTest, ProfileBackColourStaysInsideTheDiagram) {
         settings.BackColor = MakeColor(0, 0, 255);
         settings.LogMode = 0;
         author.SetMonitorSettings(settings);
-        ASSERT_TRUE(author.Save(path));
+        ASSERT_TRUE(SaveProfile(author, path));
     }
     UseProfilePath(path);
     SaverWindow window(monitor_, {.closeOnInput = false, .seed = 1});

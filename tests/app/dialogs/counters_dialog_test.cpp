@@ -17,6 +17,7 @@
 #include "dialog_test_support.h"
 #include "engine/collector.h"
 #include "engine/messages.h"
+#include "profile/profile_file.h"
 
 using namespace vantrel;
 using namespace vantrel::app;
@@ -538,7 +539,7 @@ void CountersDialogTest::handEditedBrokenRangeIsNotLostOnRebuild() {
     TestHost host;
     host.SetAxes({{"CPU", kCpu0}, {"Memory", kMemory}});
     const QString path = environment_.Path(QStringLiteral("broken.vtrl"));
-    QVERIFY(host.monitor.Save(path.toStdString()));
+    QVERIFY(SaveProfile(host.monitor, path.toStdString()));
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QString text = QString::fromUtf8(file.readAll());
@@ -551,7 +552,7 @@ void CountersDialogTest::handEditedBrokenRangeIsNotLostOnRebuild() {
     file.write(text.toUtf8());
     file.close();
     host.monitor.RemoveAllAxes();
-    QVERIFY(host.monitor.Load(path.toStdString()));
+    QVERIFY(LoadProfile(host.monitor, path.toStdString()));
     QCOMPARE(MaxOf(host.monitor, 1), 50.0);
 
     AnsweringPrompter prompter;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "engine/collector.h"
+#include "profile/log_writer.h"
 #include "tests/support/environment.h"
 #include "tests/support/monitor_axes.h"
 
@@ -25,6 +26,8 @@ TestEnvironment::TestEnvironment() {
 TestEnvironment::~TestEnvironment() = default;
 
 TestHost::TestHost() {
+    // A log as the desktop program's document gives its monitor.
+    AttachLogWriter(monitor);
     monitor.InitDiagram();
 }
 

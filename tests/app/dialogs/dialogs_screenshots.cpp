@@ -13,6 +13,7 @@
 #include "app/dialogs/counter_browser.h"
 #include "app/dialogs/counters_dialog.h"
 #include "app/dialogs/profile_wizard.h"
+#include "diagram/draw.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "dialog_test_support.h"
 
@@ -64,7 +65,7 @@ QImage Diagram(Monitor& monitor, QSize size)
     image.fill(ToQColor(monitor.GetMonitorSettings().BackColor));
     QPainter painter(&image);
     QPainterSurface surface(painter);
-    monitor.Paint(surface, Rect{0, 0, size.width(), size.height()});
+    PaintMonitor(monitor, surface, Rect{0, 0, size.width(), size.height()});
     return image;
 }
 

@@ -1,0 +1,17 @@
+#pragma once
+// Profiles on disk (.vtrl): a text of key=value lines, the display keys and axis blocks of a
+// Windrose with whatever its file hooks add. Saving writes beside the old file and renames over it;
+// loading keeps what the file does not name.
+#include <string>
+
+namespace vantrel {
+
+class Monitor;
+class Windrose;
+
+bool SaveProfile(Windrose& windrose, const std::string& path);
+bool LoadProfile(Windrose& windrose, const std::string& path);
+// A monitor's profile: once it is read, the monitor's log follows it into the folder beside it.
+bool LoadProfile(Monitor& monitor, const std::string& path);
+
+}  // namespace vantrel
