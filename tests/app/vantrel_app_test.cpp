@@ -707,7 +707,7 @@ struct RecordedProfile {
         MonitorSettings s = monitor.GetMonitorSettings();
         s.LogMode = 0;
         monitor.SetMonitorSettings(s);
-        if (!monitor.Save(profile.toStdString())) qWarning("cannot write %s", qPrintable(profile));
+        if (!SaveProfile(monitor, profile.toStdString())) qWarning("cannot write %s", qPrintable(profile));
         QDir(home.Path()).mkpath("Logs");
         log = home.Path("Logs/Web-log.csv");
         QFile file(log);
