@@ -22,8 +22,10 @@ public:
     // "%s=%f"
     bool Real(std::string_view key, double value) { return Text(key, platform::FormatFixed(value)); }
     // "%s=%s". A line feed inside the value (an instance name can hold one) becomes a blank: the
-    // value must stay one line, or its rest would be read back as keys of the profile.
+    // value must stay one line, or its rest would be read back as keys of the profile. Carriage
+    // returns at its end are dropped: the reader takes them for the end of a Windows line.
     bool Text(std::string_view key, std::string_view value) {
+        while (!value.empty() && value.back() == '\r') value.remove_suffix(1);
         text_.append(key);
         text_.push_back('=');
         for (char c : value) text_.push_back(c == '\n' ? ' ' : c);

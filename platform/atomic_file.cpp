@@ -55,25 +55,35 @@ int MakeDirectories(const std::string& path, mode_t mode) {
     return 0;
 }
 
-int ReadWholeFile(const std::string& path, std::string* out) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+int ReadRegularFile(const std::string& path, std::size_t maxSize, std::string* out) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno;
+    struct stat st;
+    int rc = 0;
+    if (::fstat(fd, &st) != 0) rc = errno;
+    else if (S_ISDIR(st.st_mode)) rc = EISDIR;
+    else if (!S_ISREG(st.st_mode)) rc = EINVAL;
+    else if (static_cast<unsigned long long>(st.st_size) > maxSize) rc = EFBIG;
     std::string data;
+    if (rc == 0) data.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[8192];
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    // One byte beyond the limit tells a file that grew past it while being read.
+    while (rc == 0) {
+        std::size_t room = maxSize + 1 - data.size();
+        ssize_t n = ::read(fd, buffer, room < sizeof buffer ? room : sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int rc = errno;
-            ::close(fd);
-            return rc;
+            rc = errno;
+        } else if (n == 0) {
+            break;
+        } else {
+            data.append(buffer, static_cast<std::size_t>(n));
+            if (data.size() > maxSize) rc = EFBIG;
         }
-        if (n == 0) break;
-        data.append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    *out = std::move(data);
-    return 0;
+    if (rc == 0) *out = std::move(data);
+    return rc;
 }
 
 int WriteFileAtomically(const std::string& path, std::string_view contents, mode_t mode) {

@@ -1,6 +1,7 @@
 #pragma once
 // Replacing a file so that a reader sees either the old or the new contents, never a mixture: write a
 // temporary file in the same folder, flush it to disk, rename it over the old one, flush the folder.
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -11,8 +12,12 @@ namespace vantrel::platform {
 // when there was none. Returns 0 or an errno value; on failure the old file is untouched.
 int WriteFileAtomically(const std::string& path, std::string_view contents, mode_t mode = 0644);
 
-// Reads a whole file. Returns 0 or an errno value (ENOENT when it does not exist).
-int ReadWholeFile(const std::string& path, std::string* out);
+// Reads a whole file that must be a regular file of at most maxSize bytes. It is opened without
+// blocking, so a FIFO or a device put where a file belongs fails at once instead of holding up the
+// caller (or, for /dev/zero, filling memory). Returns 0 or an errno value: ENOENT when it does not
+// exist, EISDIR for a folder, EINVAL for anything else that is not a regular file, EFBIG when it is
+// (or grows while it is read) larger than maxSize.
+int ReadRegularFile(const std::string& path, std::size_t maxSize, std::string* out);
 
 // Writes all of data to fd, going on after an interrupted or short write. Returns 0 or an errno
 // value (EIO for a write that took nothing).

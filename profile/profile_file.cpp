@@ -39,24 +39,27 @@ constexpr DisplayKey kDisplayKeys[] = {
     {"ShowValues", &DisplaySettings::showValues},   {"LabelTrunc", &DisplaySettings::labelTrunc},
 };
 
-// Reads the next piece of a line, line feed included when it fits. False at the end of the file.
-// `complete` tells whether the piece ends its line (a line feed or the end of the file) rather than
+// A profile is a few kilobytes (32 axes with their paths); anything larger than this, or anything
+// that is not a regular file (a FIFO, /dev/zero), is no profile and fails to load at once.
+constexpr std::size_t kMaxProfileSize = 1024 * 1024;
+
+// Takes the next piece of a line from text, line feed included when it fits. False at the end.
+// `complete` tells whether the piece ends its line (a line feed or the end of the text) rather than
 // the piece length. Like a C string, a piece ends at a NUL byte.
-bool ReadPiece(std::FILE* file, std::string& piece, bool& complete) {
-    piece.clear();
+bool ReadPiece(std::string_view& text, std::string& piece, bool& complete) {
+    if (text.empty()) return false;
     complete = true;
-    int c = 0;
-    while ((c = std::getc(file)) != EOF) {
-        piece.push_back(static_cast<char>(c));
-        if (c == '\n') break;
-        if (piece.size() == kPieceLength) {
-            int next = std::getc(file);
-            if (next != EOF) std::ungetc(next, file);
-            complete = next == EOF;
-            break;
-        }
+    std::size_t end = text.find('\n');
+    std::size_t length = end == std::string_view::npos ? text.size() : end + 1;
+    if (length > kPieceLength) {
+        length = kPieceLength;
+        // A carriage return and line feed count as one line ending, as text mode reads them, so a
+        // line that fills the piece up to its carriage return still ends here.
+        if (text[length - 1] == '\r' && text[length] == '\n') ++length;
+        else complete = false;
     }
-    if (piece.empty()) return false;
+    piece.assign(text.substr(0, length));
+    text.remove_prefix(length);
     std::size_t nul = piece.find('\0');
     if (nul != std::string::npos) {
         // The text ends at the NUL, so it ends its line there as well.
@@ -139,15 +142,16 @@ bool LoadProfile(Windrose& w, const std::string& path) {
     std::lock_guard lock(d.lock);
     d.lastError = WindroseError::None;
 
-    std::FILE* file = std::fopen(path.c_str(), "re");
-    if (!file) return false;
+    std::string contents;
+    if (platform::ReadRegularFile(path, kMaxProfileSize, &contents) != 0) return false;
+    std::string_view rest = contents;
 
     AxisData* axis = nullptr;
     std::string line;
     std::string key;
     std::string valueText;
     bool complete = true;
-    while (ReadPiece(file, line, complete)) {
+    while (ReadPiece(rest, line, complete)) {
         if (!line.empty() && line.front() == '#') continue;
         if (!line.empty() && line.back() == '\n') line.pop_back();
         // Profiles made on Windows end their lines with a carriage return as well. All of them go,
@@ -207,9 +211,6 @@ bool LoadProfile(Windrose& w, const std::string& path) {
             axis->extra = extra;
         }
     }
-    // A folder opens like a file but cannot be read: that is no profile.
-    bool readFailed = std::ferror(file) != 0;
-    if (std::fclose(file) != 0 || readFailed) return false;
     w.SetModified(false, false);
     return true;
 }

@@ -358,6 +358,11 @@ std::vector<ReadCase> ReadCases() {
          [](const Monitor& m) { EXPECT_EQ(AxisName(m, 1), "tail"); }},
         {"LongLineReadIn2046CharacterPieces", Axis("Name=" + Repeat('x', 3000) + "\n"),
          [](const Monitor& m) { EXPECT_EQ(AxisName(m, 0), Repeat('x', 2041)); }},
+        // "Counter=" and the path fill 2,045 characters; the carriage return is the 2,046th.
+        {"CarriageReturnEndingTheLongestPieceGoes", Axis("Counter=\\P\\" + Repeat('c', 2034) + "\r\n"),
+         [](const Monitor& m) { EXPECT_EQ(AxisPath(m, 0), "\\P\\" + Repeat('c', 2034)); }},
+        {"CarriageReturnBeyondTheLongestPieceGoes", Axis("Counter=\\P\\" + Repeat('c', 2035) + "\r\n"),
+         [](const Monitor& m) { EXPECT_EQ(AxisPath(m, 0), "\\P\\" + Repeat('c', 2035)); }},
         {"SecondPieceIsALineOfItsOwn", Axis("Desc=" + Repeat('d', 2041) + "Counter=\\P\\Q\n"),
          [](const Monitor& m) {
              EXPECT_EQ(AxisDesc(m, 0), Repeat('d', 2041));
@@ -403,8 +408,47 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, ProfileLoadFails,
     ::testing::Values(FailedLoadCase{"EmptyPath", [](const TempFolder&) { return std::string(); }},
                       FailedLoadCase{"MissingFile", [](const TempFolder& d) { return d / "missing.vtrl"; }},
-                      FailedLoadCase{"Folder", [](const TempFolder& d) { return d.Path(); }}),
+                      FailedLoadCase{"Folder", [](const TempFolder& d) { return d.Path(); }},
+                      // Neither may hold up the caller: the FIFO has no writer, /dev/zero never ends.
+                      FailedLoadCase{"Fifo",
+                                     [](const TempFolder& d) {
+                                         std::string path = d / "fifo.vtrl";
+                                         EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0);
+                                         return path;
+                                     }},
+                      FailedLoadCase{"DevZero", [](const TempFolder&) { return std::string("/dev/zero"); }},
+                      FailedLoadCase{"LargerThanOneMebibyte",
+                                     [](const TempFolder& d) {
+                                         return WriteProfile(d, kHeader + std::string(1024 * 1024, '#'));
+                                     }}),
     [](const ::testing::TestParamInfo<FailedLoadCase>& row) { return row.param.name; });
+
+TEST(ProfileFile, AProfileOfOneMebibyteLoads) {
+    TempFolder dir;
+    std::string body = std::string(kHeader) + "History=44\n";
+    body += "#" + std::string(1024 * 1024 - body.size() - 2, 'x') + "\n";
+    ASSERT_EQ(body.size(), 1024u * 1024u);
+    Monitor m(false);
+    PrepareForLoad(m);
+    ASSERT_TRUE(LoadProfile(m, WriteProfile(dir, body)));
+    EXPECT_EQ(m.GetMonitorSettings().History, 44);
+}
+
+// A carriage return at the end of a text would be taken for a line ending when read back.
+TEST(ProfileFile, TextEndingInACarriageReturnSavesAsItReadsBack) {
+    TempFolder dir;
+    Monitor m(false);
+    PrepareForLoad(m);
+    const std::string path = "\\P\\" + Repeat('c', 2034);
+    ASSERT_TRUE(m.AddCounterAxis("CPU\r", false, 0, 100, 50, 1, path + "\r"));
+    ASSERT_TRUE(SaveProfile(m, dir / "p.vtrl"));
+    EXPECT_NE(ReadFile(dir / "p.vtrl").find("\nName=CPU\n"), std::string::npos);
+    Monitor loaded(false);
+    PrepareForLoad(loaded);
+    ASSERT_TRUE(LoadProfile(loaded, dir / "p.vtrl"));
+    EXPECT_EQ(AxisName(loaded, 0), "CPU");
+    EXPECT_EQ(AxisPath(loaded, 0), path);
+}
 
 TEST(ProfileFile, LoadNamesTheLogAfterTheProfile) {
     TempFolder dir;
