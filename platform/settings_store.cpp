@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/atomic_file.h"
@@ -151,10 +153,19 @@ std::string JoinPath(const std::vector<std::string_view>& parts, std::size_t cou
     return out;
 }
 
+std::string Folded(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) c = Fold(c);
+    return out;
+}
+
+// Linear in the size of the file: sections and the values of each are found by their folded names.
 bool Parse(std::string_view text, Document* doc, std::string* error) {
     doc->sections.clear();
     doc->sections.push_back(Section{});
-    Section* current = &doc->sections.back();
+    std::unordered_map<std::string, std::size_t> sectionIndex{{std::string(), 0}};
+    std::vector<std::unordered_map<std::string, std::size_t>> valueIndex(1);
+    std::size_t current = 0;
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     int lineNumber = 0;
     while (!text.empty()) {
@@ -176,13 +187,12 @@ bool Parse(std::string_view text, Document* doc, std::string* error) {
                 return false;
             }
             std::string path = JoinPath(parts, parts.size());
-            current = nullptr;
-            for (Section& s : doc->sections)
-                if (SameName(s.path, path)) current = &s;
-            if (current == nullptr) {
+            auto [it, added] = sectionIndex.try_emplace(Folded(path), doc->sections.size());
+            if (added) {
                 doc->sections.push_back(Section{path, {}});
-                current = &doc->sections.back();
+                valueIndex.emplace_back();
             }
+            current = it->second;
             continue;
         }
         std::size_t eq = FindSeparator(line);
@@ -193,15 +203,10 @@ bool Parse(std::string_view text, Document* doc, std::string* error) {
         std::string_view rawName = Trim(line.substr(0, eq));
         std::string name = rawName == "@" ? std::string() : Unescape(rawName);
         std::string data = Unescape(Trim(line.substr(eq + 1)));
-        bool replaced = false;
-        for (StoredValue& v : current->values) {
-            if (SameName(v.name, name)) {
-                v.data = std::move(data);
-                replaced = true;
-                break;
-            }
-        }
-        if (!replaced) current->values.push_back(StoredValue{std::move(name), std::move(data)});
+        std::vector<StoredValue>& values = doc->sections[current].values;
+        auto [it, added] = valueIndex[current].try_emplace(Folded(name), values.size());
+        if (added) values.push_back(StoredValue{std::move(name), std::move(data)});
+        else values[it->second].data = std::move(data);
     }
     return true;
 }
@@ -216,13 +221,26 @@ std::string Serialize(const Document& doc) {
     return out;
 }
 
+// A settings file is a few kilobytes; a larger one is refused rather than read into memory.
+constexpr std::size_t kMaxStoreSize = 1024 * 1024;
+
 StoreStatus Load(Root root, Document* doc) {
     std::string path = StoreFilePath(root);
     std::string text;
-    int rc = ReadWholeFile(path, &text);
+    int rc = ReadRegularFile(path, kMaxStoreSize, &text);
     if (rc == ENOENT) {
         doc->sections.assign(1, Section{});
         return kStoreOk;
+    }
+    // Treated as damage: reported by the programs at start, and never replaced by a write.
+    if (rc == EINVAL || rc == EISDIR) {
+        lastDamage = "the settings file " + path + " is not a regular file; it is left as it is";
+        return EINVAL;
+    }
+    if (rc == EFBIG) {
+        lastDamage = "the settings file " + path + " is larger than 1 MiB, the most a settings file may hold; " +
+                     "it is left unchanged until it is repaired";
+        return EINVAL;
     }
     if (rc != 0) return rc;
     std::string error;
@@ -251,6 +269,22 @@ bool KeyExists(const Document& doc, std::string_view path) {
             return true;
     }
     return false;
+}
+
+// A value of the key at path; a value that needs more than bufferSize bytes is ERANGE.
+StoreStatus QueryIn(const Document& doc, std::string_view path, std::string_view name, std::string* out,
+                    std::size_t bufferSize) {
+    for (const Section& s : doc.sections) {
+        if (!SameName(s.path, path)) continue;
+        for (const StoredValue& v : s.values) {
+            if (!SameName(v.name, name)) continue;
+            if (v.data.size() + 1 > bufferSize) return ERANGE;
+            *out = v.data;
+            return kStoreOk;
+        }
+        return ENOENT;
+    }
+    return ENOENT;
 }
 
 // Adds a header for every missing part of the path, each in the case first written, and returns the
@@ -332,11 +366,12 @@ std::string StoreStatusText(StoreStatus status) {
     return std::strerror(status);
 }
 
-std::string StoreDamage(Root root) {
-    Document doc;
-    lastDamage.clear();
-    if (Load(root, &doc) == EINVAL) return lastDamage;
-    return std::string();
+std::string StoreDamage(Root root) { return SettingsSnapshot(root).Damage(); }
+
+bool ReportDamage(const SettingsSnapshot& snapshot, std::FILE* stream) {
+    if (snapshot.Damage().empty()) return false;
+    std::fprintf(stream, "%s: %s\n", program_invocation_short_name, snapshot.Damage().c_str());
+    return true;
 }
 
 bool RewriteSettingsText(std::string_view text, std::string* rewritten, std::string* error) {
@@ -352,13 +387,37 @@ bool RewriteSettingsText(std::string_view text, std::string* rewritten, std::str
 
 bool ReportDamagedStores(std::FILE* stream) {
     bool damaged = false;
-    for (Root root : {Root::CurrentUser, Root::Users}) {
-        std::string damage = StoreDamage(root);
-        if (damage.empty()) continue;
-        std::fprintf(stream, "%s: %s\n", program_invocation_short_name, damage.c_str());
-        damaged = true;
-    }
+    for (Root root : {Root::CurrentUser, Root::Users}) damaged = ReportDamage(SettingsSnapshot(root), stream) || damaged;
     return damaged;
+}
+
+struct SettingsSnapshot::Contents {
+    Document doc;
+    StoreStatus status = kStoreOk;
+    std::string damage;
+};
+
+SettingsSnapshot::SettingsSnapshot(Root root) : root_(root) {
+    auto contents = std::make_shared<Contents>();
+    lastDamage.clear();
+    contents->status = Load(root, &contents->doc);
+    if (contents->status == EINVAL) contents->damage = lastDamage;
+    contents_ = std::move(contents);
+}
+
+StoreStatus SettingsSnapshot::Status() const { return contents_->status; }
+
+const std::string& SettingsSnapshot::Damage() const { return contents_->damage; }
+
+StoreStatus SettingsSnapshot::QueryValue(std::string_view keyPath, std::string_view name, std::string* out,
+                                         std::size_t bufferSize) const {
+    lastDamage = contents_->damage;
+    if (contents_->status != kStoreOk) return contents_->status;
+    std::vector<std::string_view> parts;
+    if (!SplitPath(keyPath, &parts) || !ValidValueName(name)) return EINVAL;
+    std::string joined = JoinPath(parts, parts.size());
+    if (!KeyExists(contents_->doc, joined)) return ENOENT;
+    return QueryIn(contents_->doc, joined, name, out, bufferSize);
 }
 
 StoreStatus SettingsKey::Open(Root root, std::string_view path, SettingsKey* out) {
@@ -397,15 +456,7 @@ StoreStatus SettingsKey::QueryValue(std::string_view name, std::string* out, std
     if (!ValidValueName(name)) return EINVAL;
     Document doc;
     if (StoreStatus rc = Load(root_, &doc)) return rc;
-    const Section* section = FindSection(&doc, path_);
-    if (section == nullptr) return ENOENT;
-    for (const StoredValue& v : section->values) {
-        if (!SameName(v.name, name)) continue;
-        if (v.data.size() + 1 > bufferSize) return ERANGE;
-        *out = v.data;
-        return kStoreOk;
-    }
-    return ENOENT;
+    return QueryIn(doc, path_, name, out, bufferSize);
 }
 
 StoreStatus SettingsKey::SetValue(std::string_view name, std::string_view value) {

@@ -10,9 +10,12 @@
 // File layout: "[Key\Path]" headers, "name=value" lines, ";" or "#" comment lines, "@" for the
 // unnamed value. Names and values escape "\\", line breaks ("\n", "\r"), tab, NUL, "=" and "["
 // with a backslash, and blanks at either end as "\s", so any text reads back as it was written.
-// Names compare by ASCII case folding; other bytes (UTF-8) compare exactly.
+// Names compare by ASCII case folding; other bytes (UTF-8) compare exactly. A file that is not a
+// regular file (it is opened without blocking, so a FIFO cannot hold a program up) or that is larger
+// than 1 MiB counts as damaged.
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -51,6 +54,27 @@ private:
     std::string path_;
 };
 
+// One reading of a root's file, for a program that looks up several values at start: the file is
+// read and parsed once, and every lookup answers from that reading.
+class SettingsSnapshot {
+public:
+    explicit SettingsSnapshot(Root root);
+
+    // kStoreOk, or the error of the reading (EINVAL for a damaged file, with Damage() telling why).
+    StoreStatus Status() const;
+    // Empty unless the file is damaged; otherwise what is wrong with it and where.
+    const std::string& Damage() const;
+    // As SettingsKey::Open(root, keyPath) followed by QueryValue(name, out, bufferSize).
+    StoreStatus QueryValue(std::string_view keyPath, std::string_view name, std::string* out,
+                           std::size_t bufferSize = 4096) const;
+    Root GetRoot() const { return root_; }
+
+private:
+    struct Contents;
+    Root root_;
+    std::shared_ptr<const Contents> contents_;
+};
+
 // The file that holds a root.
 std::string StoreFilePath(Root root);
 
@@ -63,6 +87,8 @@ std::string StoreDamage(Root root);
 // For the command-line programs at start: writes "program: <damage>" to stream for each damaged root
 // and returns whether there was one.
 bool ReportDamagedStores(std::FILE* stream = stderr);
+// The same for one reading already made.
+bool ReportDamage(const SettingsSnapshot& snapshot, std::FILE* stream = stderr);
 
 // Reads the text of a settings file as the store does and writes it back as the store would (values
 // merged per key, comments dropped). False, with the reason, for a damaged text. The fuzzer and the

@@ -1,10 +1,12 @@
 #include "platform/settings_store.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -232,6 +234,85 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageRow{"UnclosedHeader", "[Software\nA=1\n", "line 1"},
                       DamageRow{"EmptyNameInPath", "[Software\\\\Haldorn]\n", "line 1"}),
     [](const ::testing::TestParamInfo<DamageRow>& p) { return p.param.rowName; });
+
+// Each row puts something that is no settings file where the user's file belongs and says what the
+// report names.
+struct NotAFileRow {
+    const char* rowName;
+    std::function<void(const std::string& path)> make;
+    const char* report;
+};
+
+class NotARegularStoreTest : public SettingsStoreTest, public ::testing::WithParamInterface<NotAFileRow> {};
+
+TEST_P(NotARegularStoreTest, IsReportedAtOnceAndNeverReplaced) {
+    vantrel::test_support::MakeParent(userFile_);
+    GetParam().make(userFile_);
+    struct stat before {};
+    ASSERT_EQ(::lstat(userFile_.c_str(), &before), 0);
+
+    SettingsKey key;
+    EXPECT_EQ(SettingsKey::Open(Root::CurrentUser, "Software", &key), EINVAL);
+    EXPECT_NE(StoreStatusText(EINVAL).find(GetParam().report), std::string::npos) << StoreStatusText(EINVAL);
+    EXPECT_EQ(SettingsKey::Create(Root::CurrentUser, "Software\\New", &key), EINVAL);
+    std::string damage = StoreDamage(Root::CurrentUser);
+    EXPECT_NE(damage.find(userFile_), std::string::npos) << damage;
+    EXPECT_NE(damage.find(GetParam().report), std::string::npos) << damage;
+
+    struct stat after {};
+    ASSERT_EQ(::lstat(userFile_.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, NotARegularStoreTest,
+    ::testing::Values(
+        NotAFileRow{"Fifo", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+                    "is not a regular file"},
+        NotAFileRow{"LinkToDevZero", [](const std::string& path) { ASSERT_EQ(::symlink("/dev/zero", path.c_str()), 0); },
+                    "is not a regular file"},
+        NotAFileRow{"Folder", [](const std::string& path) { ASSERT_EQ(::mkdir(path.c_str(), 0700), 0); },
+                    "is not a regular file"},
+        NotAFileRow{"LargerThanOneMebibyte",
+                    [](const std::string& path) { WriteFile(path, "[Software]\n;" + std::string(1024 * 1024, 'x') + "\n"); },
+                    "larger than 1 MiB"}),
+    [](const ::testing::TestParamInfo<NotAFileRow>& p) { return p.param.rowName; });
+
+TEST_F(SettingsStoreTest, ASnapshotReadsTheFileOnce) {
+    SettingsKey key;
+    ASSERT_EQ(SettingsKey::Create(Root::Users, ".DEFAULT\\Software\\Haldorn\\Vantrel\\Service", &key), kStoreOk);
+    ASSERT_EQ(key.SetValue("Profile", "/srv/web.vtrl"), kStoreOk);
+    SettingsSnapshot snapshot(Root::Users);
+    ASSERT_EQ(snapshot.Status(), kStoreOk);
+    // Gone from disk: the lookups still answer from the one reading.
+    ASSERT_EQ(::unlink(systemFile_.c_str()), 0);
+    std::string value;
+    EXPECT_EQ(snapshot.QueryValue(".default\\software\\haldorn\\vantrel\\service", "PROFILE", &value), kStoreOk);
+    EXPECT_EQ(value, "/srv/web.vtrl");
+    EXPECT_EQ(snapshot.QueryValue(".DEFAULT\\Software\\Haldorn\\Vantrel\\Service", "Profile", &value, 13), ERANGE);
+    EXPECT_EQ(snapshot.QueryValue(".DEFAULT\\Software\\Haldorn\\Vantrel\\Service", "Listen", &value), ENOENT);
+    EXPECT_EQ(snapshot.QueryValue(".DEFAULT\\Software\\Other", "Profile", &value), ENOENT);
+    // The parent exists, implied by the header below it, but holds no values.
+    EXPECT_EQ(snapshot.QueryValue(".DEFAULT\\Software", "Profile", &value), ENOENT);
+    EXPECT_EQ(value, "/srv/web.vtrl");
+}
+
+TEST_F(SettingsStoreTest, ASnapshotOfADamagedFileSaysWhy) {
+    vantrel::test_support::MakeParent(systemFile_);
+    WriteFile(systemFile_, "[Software]\nnot a setting\n");
+    SettingsSnapshot snapshot(Root::Users);
+    EXPECT_EQ(snapshot.Status(), EINVAL);
+    EXPECT_NE(snapshot.Damage().find("line 2"), std::string::npos) << snapshot.Damage();
+    std::string value;
+    EXPECT_EQ(snapshot.QueryValue("Software", "A", &value), EINVAL);
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    EXPECT_TRUE(ReportDamage(snapshot, sink));
+    EXPECT_NE(vantrel::test_support::ReadStream(sink).find(systemFile_), std::string::npos);
+    EXPECT_FALSE(ReportDamage(SettingsSnapshot(Root::CurrentUser), sink));
+    std::fclose(sink);
+}
 
 TEST_F(SettingsStoreTest, AFailedRenameLeavesTheOldFile) {
     SettingsKey key;
