@@ -2,6 +2,8 @@
 
 #include <strings.h>
 
+#include <cstring>
+
 namespace vantrel::service {
 
 Command ParseCommandLine(const std::vector<std::string>& argv) {
@@ -16,6 +18,9 @@ Command ParseCommandLine(const std::vector<std::string>& argv) {
     else if (::strcasecmp(word, "run") == 0) command.action = Action::Run;
     else if (::strcasecmp(word, "version") == 0 || ::strcasecmp(word, "-version") == 0) command.action = Action::Version;
     else if (::strcasecmp(word, "list") == 0) command.action = Action::List;
+    else if (::strcasecmp(word, "help") == 0 || ::strcasecmp(word, "-help") == 0 || ::strcasecmp(word, "h") == 0 ||
+             std::strcmp(word, "?") == 0)
+        command.action = Action::Help;
     return command;
 }
 

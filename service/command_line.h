@@ -15,6 +15,7 @@ enum class Action {
     Run,       // "-run [profile]": console mode, exit 0
     Version,   // "--version" or "-version": print the version, exit 0
     List,      // "-list [object]": print the counter paths of this machine, exit 0
+    Help,      // "--help", "-help", "-h" or "-?" (or with "/"): print the usage, exit 0
     Dispatch,  // anything else or nothing: print the usage, then run as the service
 };
 
@@ -24,7 +25,8 @@ struct Command {
 };
 
 // A leading "-" or "/" and then "install", "remove", "run", "list" or "version" in any case choose
-// that action; "--version" is the version too.
+// that action; "--version" is the version too. The usual ways of asking for help ("--help", and
+// "help", "h" or "?" after "-" or "/") choose Help.
 Command ParseCommandLine(const std::vector<std::string>& argv);
 
 // The five usage lines, with the program's name.

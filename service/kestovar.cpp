@@ -16,6 +16,10 @@ int KestovarMain(const std::vector<std::string>& argv, std::FILE* out) {
         std::fputs(platform::VersionLine(kProgramName).c_str(), out);
         return 0;
     }
+    if (command.action == Action::Help) {
+        std::fputs(UsageText().c_str(), out);
+        return 0;
+    }
     // A damaged settings file is ignored by every read; say so once, where the user can see it.
     platform::ReportDamagedStores(stderr);
 
@@ -45,6 +49,7 @@ int KestovarMain(const std::vector<std::string>& argv, std::FILE* out) {
             return ListCounterPaths(perf::DefaultCounterSource(), object, out, stderr);
         }
         case Action::Version:
+        case Action::Help:
         case Action::Dispatch: break;
     }
     ServiceHost host(out);
