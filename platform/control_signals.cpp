@@ -53,7 +53,7 @@ int ControlSignals::Start(std::initializer_list<int> signals, std::function<void
     return 0;
 }
 
-void ControlSignals::Stop() {
+void ControlSignals::Stop(AfterStop after) {
     if (!thread_.joinable()) return;
     std::uint64_t one = 1;
     ssize_t ignored = ::write(quitFd_, &one, sizeof one);
@@ -65,7 +65,7 @@ void ControlSignals::Stop() {
     ::close(signalFd_);
     ::close(quitFd_);
     signalFd_ = quitFd_ = -1;
-    ::pthread_sigmask(SIG_SETMASK, &callerMask_, nullptr);
+    if (after == AfterStop::RestoreMask) ::pthread_sigmask(SIG_SETMASK, &callerMask_, nullptr);
 }
 
 }  // namespace vantrel::platform

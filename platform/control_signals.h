@@ -22,9 +22,12 @@ public:
     // and starts the thread that reads them and calls onSignal with each one. Call it before any
     // other thread exists, so no thread is left with the default action. Returns 0 or an errno value.
     int Start(std::initializer_list<int> signals, std::function<void(int)> onSignal);
-    // Ends the thread (waiting for a callback in progress), discards requests that came too late
-    // and gives the calling thread its signal mask back.
-    void Stop();
+    // Ends the thread (waiting for a callback in progress) and discards requests that came too late.
+    // With RestoreMask the calling thread gets its signal mask back. A program on its way out keeps
+    // the signals blocked instead: a request that comes later stays pending and dies with the
+    // process, where the default action would end it by the signal and lose its exit code.
+    enum class AfterStop { RestoreMask, KeepBlocked };
+    void Stop(AfterStop after = AfterStop::RestoreMask);
 
 private:
     std::thread thread_;

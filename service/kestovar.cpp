@@ -20,8 +20,11 @@ int KestovarMain(const std::vector<std::string>& argv, std::FILE* out) {
         std::fputs(UsageText().c_str(), out);
         return 0;
     }
-    // A damaged settings file is ignored by every read; say so once, where the user can see it.
-    platform::ReportDamagedStores(stderr);
+    // A damaged settings file is ignored by every read; say so once, where the user can see it. The
+    // users' file is read once: the run takes its profile from the same reading.
+    platform::ReportDamage(platform::SettingsSnapshot(platform::Root::CurrentUser), stderr);
+    platform::SettingsSnapshot users(platform::Root::Users);
+    platform::ReportDamage(users, stderr);
 
     switch (command.action) {
         case Action::Install: {
@@ -36,6 +39,7 @@ int KestovarMain(const std::vector<std::string>& argv, std::FILE* out) {
         }
         case Action::Run: {
             ServiceHost host(out);
+            host.UseSettings(users);
             host.SetConsole(true);
             host.ConsoleRun(command.arguments);
             return ExitCodeForError(host.LastError());
@@ -53,6 +57,7 @@ int KestovarMain(const std::vector<std::string>& argv, std::FILE* out) {
         case Action::Dispatch: break;
     }
     ServiceHost host(out);
+    host.UseSettings(users);
     return host.Dispatch(command.arguments);
 }
 

@@ -194,7 +194,8 @@ int ServiceHost::ServiceMain(const std::vector<std::string>& arguments) {
     }
     if (ReportServiceStatus(ServiceState::StartPending, 0, kStartWaitHintMs)) RunMonitoring(arguments);
     ReportServiceStatus(ServiceState::Stopped, LastError(), 0);
-    signals.Stop();
+    // The manager may go on sending SIGTERM after "stopped"; the exit code must still be ours.
+    signals.Stop(platform::ControlSignals::AfterStop::KeepBlocked);
     return ExitCodeForError(LastError());
 }
 
@@ -207,7 +208,7 @@ void ServiceHost::ConsoleRun(const std::vector<std::string>& arguments) {
         ConsoleControlHandler(signal == SIGQUIT ? ConsoleEvent::ControlBreak : ConsoleEvent::ControlC);
     });
     RunMonitoring(arguments);
-    signals.Stop();
+    signals.Stop(platform::ControlSignals::AfterStop::KeepBlocked);
 }
 
 bool ServiceHost::ConsoleControlHandler(ConsoleEvent event) {
@@ -218,12 +219,15 @@ bool ServiceHost::ConsoleControlHandler(ConsoleEvent event) {
     return true;
 }
 
-std::string ServiceHost::ProfileFromSettings() const {
-    platform::SettingsKey key;
+std::string ServiceHost::ProfileFromSettings(const platform::SettingsSnapshot& users) const {
     std::string profile;
-    if (platform::SettingsKey::Open(platform::Root::Users, kServiceKey, &key) != platform::kStoreOk) return {};
-    if (key.QueryValue(kProfileValue, &profile, 1024) != platform::kStoreOk) return {};
+    if (users.QueryValue(kServiceKey, kProfileValue, &profile, 1024) != platform::kStoreOk) return {};
     return profile;
+}
+
+bool ServiceHost::StopRequested() const {
+    std::lock_guard<std::mutex> lock(statusMutex_);
+    return stopRequested_;
 }
 
 bool ServiceHost::PrepareDefaultLogFolder(const std::string& folder) {
@@ -266,7 +270,9 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         if (!ReportPending()) return;
 
         // The profile named in the settings, unless the command line names one.
-        std::string profile = ProfileFromSettings();
+        const platform::SettingsSnapshot users =
+            settings_ ? *settings_ : platform::SettingsSnapshot(platform::Root::Users);
+        std::string profile = ProfileFromSettings(users);
         if (arguments.size() > 2) profile = arguments[2];
 
         // Settings back to their defaults first, so keys missing from the file keep them.
@@ -297,13 +303,14 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         } else {
             loadedProfile_ = profile;
         }
-        if (!ReportPending()) return;
+        // A stop that came while the profile was read ends the run before any sampling starts.
+        if (!ReportPending() || StopRequested()) return;
 
         // The network endpoint when one is configured; monitoring goes on without it when it
         // cannot start.
         ConfiguredEndpoint::Outcome outcome = ConfiguredEndpoint::Outcome::kOff;
         std::string message;
-        endpoint = ConfiguredEndpoint::Start(perf::DefaultCounterSource(), &outcome, &message);
+        endpoint = ConfiguredEndpoint::Start(perf::DefaultCounterSource(), users, &outcome, &message);
         if (outcome == ConfiguredEndpoint::Outcome::kServing) {
             std::fprintf(out_, "%s\n", message.c_str());
             std::fflush(out_);

@@ -10,10 +10,12 @@
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/settings_keys.h"
+#include "platform/settings_store.h"
 
 namespace vantrel::service {
 
@@ -64,6 +66,10 @@ public:
     ServiceHost(const ServiceHost&) = delete;
     ServiceHost& operator=(const ServiceHost&) = delete;
 
+    // The reading of the users' settings the run takes its profile from; without one, the run reads
+    // the settings itself. kestovar reads the file once at start, for this and for its damage report.
+    void UseSettings(const platform::SettingsSnapshot& users) { settings_ = users; }
+
     // Console mode skips every status report and system-log entry.
     void SetConsole(bool console) { console_ = console; }
     bool IsConsole() const { return console_; }
@@ -99,7 +105,8 @@ public:
 
 private:
     bool ReportPending() { return ReportServiceStatus(ServiceState::StartPending, 0, kStartWaitHintMs); }
-    std::string ProfileFromSettings() const;
+    bool StopRequested() const;
+    std::string ProfileFromSettings(const platform::SettingsSnapshot& users) const;
     bool PrepareDefaultLogFolder(const std::string& folder);
     // A failure that ends the run: recorded as the last error (the exit code) in both modes, and
     // written to the system log as a service or to standard error in console mode.
@@ -115,6 +122,7 @@ private:
     std::mutex eventMutex_;            // guards stopEvent_ against creation and closing
     StopEvent* stopEvent_ = nullptr;
     std::string loadedProfile_;
+    std::optional<platform::SettingsSnapshot> settings_;
 };
 
 // The process exit code for a recorded error: 0 for none, the error itself when it fits.

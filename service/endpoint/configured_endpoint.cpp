@@ -15,12 +15,9 @@ namespace vantrel::service {
 
 namespace {
 
-std::string Setting(const char* name) {
-    platform::SettingsKey key;
+std::string Setting(const platform::SettingsSnapshot& users, const char* name) {
     std::string value;
-    if (platform::SettingsKey::Open(platform::Root::Users, platform::kServiceKey, &key) != platform::kStoreOk)
-        return {};
-    if (key.QueryValue(name, &value) != platform::kStoreOk) return {};
+    if (users.QueryValue(platform::kServiceKey, name, &value) != platform::kStoreOk) return {};
     return value;
 }
 
@@ -80,10 +77,11 @@ ConfiguredEndpoint::ConfiguredEndpoint(perf::CounterSource& source, EndpointOpti
 
 ConfiguredEndpoint::~ConfiguredEndpoint() { server_.Stop(); }
 
-std::unique_ptr<ConfiguredEndpoint> ConfiguredEndpoint::Start(perf::CounterSource& source, Outcome* outcome,
-                                                              std::string* message) {
+std::unique_ptr<ConfiguredEndpoint> ConfiguredEndpoint::Start(perf::CounterSource& source,
+                                                              const platform::SettingsSnapshot& users,
+                                                              Outcome* outcome, std::string* message) {
     *outcome = Outcome::kOff;
-    const std::string listen = Setting(platform::kServiceListenValue);
+    const std::string listen = Setting(users, platform::kServiceListenValue);
     if (listen.empty()) return nullptr;
     *outcome = Outcome::kFailed;
     perf::HostAddress address;
@@ -92,7 +90,7 @@ std::unique_ptr<ConfiguredEndpoint> ConfiguredEndpoint::Start(perf::CounterSourc
         return nullptr;
     }
     EndpointOptions options;
-    if (const std::string tokenFile = Setting(platform::kServiceTokenFileValue); !tokenFile.empty()) {
+    if (const std::string tokenFile = Setting(users, platform::kServiceTokenFileValue); !tokenFile.empty()) {
         std::string reason;
         if (!ReadSecretFile(tokenFile, &options.token, &reason)) {
             *message = "the endpoint is not started: the token file " + reason;
@@ -100,11 +98,12 @@ std::unique_ptr<ConfiguredEndpoint> ConfiguredEndpoint::Start(perf::CounterSourc
         }
     }
     // Asked-for encryption that cannot be given must not turn into plain text on the wire.
-    if (!Setting(platform::kServiceCertificateValue).empty() || !Setting(platform::kServiceKeyFileValue).empty()) {
+    if (!Setting(users, platform::kServiceCertificateValue).empty() ||
+        !Setting(users, platform::kServiceKeyFileValue).empty()) {
         *message = "the endpoint is not started: TLS (CertificateFile, KeyFile) is not supported by this build";
         return nullptr;
     }
-    options.costlyObjects = Setting(platform::kServiceCostlyObjectsValue) == "1";
+    options.costlyObjects = Setting(users, platform::kServiceCostlyObjectsValue) == "1";
     std::unique_ptr<ConfiguredEndpoint> running(new ConfiguredEndpoint(source, std::move(options)));
     std::string error;
     Endpoint* endpoint = &running->endpoint_;

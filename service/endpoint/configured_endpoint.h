@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/perfdata/counter_source.h"
+#include "platform/settings_store.h"
 #include "service/endpoint/endpoint.h"
 #include "service/endpoint/http_server.h"
 
@@ -14,9 +15,10 @@ class ConfiguredEndpoint {
 public:
     enum class Outcome { kOff, kServing, kFailed };
 
-    // Reads the settings and, when Listen is set, starts serving. The message says where it
-    // listens or why it does not.
-    static std::unique_ptr<ConfiguredEndpoint> Start(perf::CounterSource& source, Outcome* outcome,
+    // Reads the settings from the users' settings as read at start and, when Listen is set, starts
+    // serving. The message says where it listens or why it does not.
+    static std::unique_ptr<ConfiguredEndpoint> Start(perf::CounterSource& source,
+                                                     const platform::SettingsSnapshot& users, Outcome* outcome,
                                                      std::string* message);
     ~ConfiguredEndpoint();
 

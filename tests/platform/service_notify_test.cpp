@@ -98,6 +98,30 @@ TEST(ControlSignalsTest, DeliversTheSignalOnItsOwnThreadAndRestoresTheMask) {
     EXPECT_FALSE(sigismember(&mask, SIGUSR1));
 }
 
+// A program on its way out keeps its stop signals blocked, so a late one cannot end it by default.
+TEST(ControlSignalsTest, KeptBlockedALateSignalStaysPending) {
+    sigset_t before;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+    {
+        ControlSignals signals;
+        ASSERT_EQ(signals.Start({SIGUSR2}, [](int) {}), 0);
+        signals.Stop(ControlSignals::AfterStop::KeepBlocked);
+    }
+    // To this thread: another thread of the suite may not block it.
+    ASSERT_EQ(::raise(SIGUSR2), 0);
+    sigset_t pending;
+    ASSERT_EQ(::sigpending(&pending), 0);
+    EXPECT_TRUE(sigismember(&pending, SIGUSR2));
+
+    // Taken back by hand, so the rest of the suite runs with the mask it had.
+    sigset_t usr2;
+    sigemptyset(&usr2);
+    sigaddset(&usr2, SIGUSR2);
+    timespec none{};
+    EXPECT_EQ(::sigtimedwait(&usr2, nullptr, &none), SIGUSR2);
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, &before, nullptr), 0);
+}
+
 // The manager may name its socket in the abstract namespace ("@name"), and the system log socket
 // may be given the same way.
 TEST(LocalDatagramTest, ReachesAnAbstractSocketAndRefusesAPathTooLong) {

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(Events, ConsoleControlTest,
                                            ConsoleEventRow{"Close", ConsoleEvent::Close, false}),
                          [](const ::testing::TestParamInfo<ConsoleEventRow>& p) { return p.param.rowName; });
 
-// A stop that comes before the run has made its stop event still ends the run, once it is started.
+// A stop that comes before the run has made its stop event still ends the run, before it samples.
 TEST_F(ServiceHostTest, AStopBeforeTheRunStartsEndsIt) {
     ServiceHost host(out_.File());
     host.SetConsole(true);
@@ -188,11 +188,10 @@ TEST_F(ServiceHostTest, ALinkInPlaceOfTheLogFolderIsNotFollowed) {
 }
 
 // A run whose collector thread cannot be made samples nothing: the service must not announce that it
-// is running, and it ends with the error recorded for its exit code.
+// is running, and it ends with the error recorded for its exit code (without waiting for a stop).
 TEST_F(ServiceHostTest, ACollectorThatCannotStartIsNotReportedAsRunning) {
     Collector::SetThreadLauncher([](std::function<void()>, std::thread*) { return false; });
     ServiceHost host(out_.File());
-    host.SignalStop();
     host.RunMonitoring({"kestovar", "-run"});
     Collector::SetThreadLauncher(nullptr);
 
@@ -212,7 +211,6 @@ TEST_F(ServiceHostTest, AConsoleRunWhoseCollectorCannotStartEndsWithTheError) {
     Collector::SetThreadLauncher([](std::function<void()>, std::thread*) { return false; });
     ServiceHost host(out_.File());
     host.SetConsole(true);
-    host.SignalStop();
     host.RunMonitoring({"kestovar", "-run"});
     Collector::SetThreadLauncher(nullptr);
     EXPECT_EQ(host.LastError(), EAGAIN);
