@@ -22,20 +22,26 @@ namespace {
 
 constexpr std::size_t kMaxProgramPath = 512;
 
-// Quotes a path for ExecStart=: systemd expands "%" codes and "$" variables and splits at
-// blanks, so each is escaped and the whole is quoted.
+// Quotes the program path for ExecStart=: systemd expands "%" codes in it and splits at blanks, so
+// "%" is doubled and the whole is quoted. "$" stays as it is: variables are expanded only in the
+// arguments, and systemd would keep a "$$" in the program's path as two characters. Quotes and
+// backslashes never get here (see RunnableBySystemd).
 std::string QuoteForUnit(const std::string& path) {
     std::string out = "\"";
     for (char c : path) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '%': out += "%%"; break;
-            case '$': out += "$$"; break;
-            default: out += c;
-        }
+        if (c == '%') out += '%';
+        out += c;
     }
     return out + "\"";
+}
+
+// systemd refuses to run a program whose path holds a control character, a quote or a backslash;
+// a line break would even end the ExecStart= line and start another one.
+bool RunnableBySystemd(const std::string& path) {
+    for (char c : path) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f || c == '"' || c == '\'' || c == '\\') return false;
+    }
+    return true;
 }
 
 // A failed systemctl run, in the same "text (0xcode)" shape as FormatLastError.
@@ -181,11 +187,9 @@ std::string UnitText(const std::string& programPath) {
 bool InstallService(const ServiceControlOptions& options) {
     std::FILE* out = options.out;
     std::string program = options.programPath.empty() ? platform::ProgramPath() : options.programPath;
-    bool hasControl = false;
-    for (char c : program) hasControl = hasControl || static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-    // A line break in the path would end the ExecStart= line and start another one.
-    if (program.empty() || program.size() >= kMaxProgramPath || hasControl) {
-        int error = program.empty() ? (errno != 0 ? errno : ENOENT) : hasControl ? EINVAL : ENAMETOOLONG;
+    bool unrunnable = !RunnableBySystemd(program);
+    if (program.empty() || program.size() >= kMaxProgramPath || unrunnable) {
+        int error = program.empty() ? (errno != 0 ? errno : ENOENT) : unrunnable ? EINVAL : ENAMETOOLONG;
         std::fprintf(out, "Unable to install %s - %s\n", kServiceName, FormatLastError(error).c_str());
         return false;
     }

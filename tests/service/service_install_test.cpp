@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/process.h"
 #include "service/kestovar.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
@@ -81,18 +82,50 @@ TEST_F(ServiceInstallTest, InstallWritesANotifyUnitAndReloads) {
 }
 
 TEST_F(ServiceInstallTest, TheProgramPathCannotChangeTheUnit) {
-    // Blanks, "%" codes, variables and quotes are escaped; a line break cannot be, so it is refused.
-    options_.programPath = "/opt/my dir/%h/$HOME/\"x\"";
+    // Blanks and "%" codes are escaped; "$" is no variable in the program's path.
+    options_.programPath = "/opt/my dir/%h/$HOME/x";
     ASSERT_TRUE(InstallService(options_));
     std::string unit = ReadFile(Unit());
-    EXPECT_NE(unit.find("\nExecStart=\"/opt/my dir/%%h/$$HOME/\\\"x\\\"\"\n"), std::string::npos) << unit;
+    EXPECT_NE(unit.find("\nExecStart=\"/opt/my dir/%%h/$HOME/x\"\n"), std::string::npos) << unit;
+}
 
-    ASSERT_EQ(::unlink(Unit().c_str()), 0);
-    options_.programPath = "/opt/kestovar\nExecStartPre=/bin/evil";
+// systemd's own reader of unit files decides: the program named by the unit must be the one that
+// exists, whatever "$", "%", braces or blanks its path holds. (The manual page is not installed here.)
+TEST_F(ServiceInstallTest, SystemdFindsTheProgramWhateverItsPathHolds) {
+    std::string folder = temp_ / "a$b $$c ${HOME} %h x";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    options_.programPath = folder + "/kestovar";
+    WriteFile(options_.programPath, "#!/bin/sh\nexit 0\n");
+    ASSERT_EQ(::chmod(options_.programPath.c_str(), 0755), 0);
+    ASSERT_TRUE(InstallService(options_)) << Output();
+    platform::ProgramResult verify = platform::RunProgram({"systemd-analyze", "verify", "--man=no", Unit()});
+    ASSERT_EQ(verify.spawnError, 0) << "systemd-analyze is missing: scripts/install-deps installs it";
+    EXPECT_EQ(verify.exitStatus, 0) << ReadFile(Unit());
+}
+
+// A unit that systemd would refuse to run is not written at all.
+struct UnrunnablePathRow {
+    const char* rowName;
+    const char* path;
+};
+
+class UnrunnablePathTest : public ServiceInstallTest, public ::testing::WithParamInterface<UnrunnablePathRow> {};
+
+TEST_P(UnrunnablePathTest, IsRefused) {
+    options_.programPath = GetParam().path;
     EXPECT_FALSE(InstallService(options_));
-    EXPECT_NE(Output().find("Unable to install Vantrel - Invalid argument (0x16)\n"), std::string::npos);
+    EXPECT_EQ(Output(), "Unable to install Vantrel - Invalid argument (0x16)\n");
     EXPECT_FALSE(vantrel::test_support::Exists(Unit()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, UnrunnablePathTest,
+    ::testing::Values(UnrunnablePathRow{"LineBreak", "/opt/kestovar\nExecStartPre=/bin/evil"},
+                      UnrunnablePathRow{"Tab", "/opt/a\tb/kestovar"},
+                      UnrunnablePathRow{"DoubleQuote", "/opt/\"x\"/kestovar"},
+                      UnrunnablePathRow{"SingleQuote", "/opt/it's/kestovar"},
+                      UnrunnablePathRow{"Backslash", "/opt/a\\b/kestovar"}),
+    [](const ::testing::TestParamInfo<UnrunnablePathRow>& p) { return p.param.rowName; });
 
 TEST_F(ServiceInstallTest, InstallOverAnInstalledServiceFails) {
     WriteFile(Unit(), "keep me\n");
