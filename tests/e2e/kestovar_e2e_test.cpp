@@ -78,6 +78,8 @@ public:
         waited_ = true;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // For a test that has reaped the process itself.
+    void Forget() { waited_ = true; }
     std::string Stdout() const { return ReadFile(stdout_); }
     std::string Stderr() const { return ReadFile(stderr_); }
 
@@ -138,6 +140,20 @@ protected:
                 "VANTREL_SYSLOG_SOCKET=" + (temp_ / "syslog")};
     }
     std::string DefaultLog() const { return temp_ / "state/vantrel/Logs/ServiceDefault-log.html"; }
+    // As systemd starts the service: a notify socket and a state folder.
+    std::vector<std::string> ServiceEnvironment(const DatagramListener& manager) const {
+        std::vector<std::string> environment = Environment();
+        environment.push_back("NOTIFY_SOCKET=" + manager.Path());
+        environment.push_back("STATE_DIRECTORY=" + (temp_ / "service-state"));
+        return environment;
+    }
+    // Reads the notifications up to the one that says the service runs.
+    static bool ReceiveReady(DatagramListener& manager, std::string* message) {
+        while (manager.Receive(message)) {
+            if (message->rfind("READY=1", 0) == 0) return *message == "READY=1\nSTATUS=Running";
+        }
+        return false;
+    }
 
     TempFolder temp_;
 };
@@ -229,10 +245,7 @@ TEST_F(KestovarTest, TheRegistryNamesTheServicesProfile) {
 
 TEST_F(KestovarTest, AsAServiceItReportsStartReadyAndStopping) {
     DatagramListener manager(temp_ / "notify");
-    std::vector<std::string> environment = Environment();
-    environment.push_back("NOTIFY_SOCKET=" + manager.Path());
-    environment.push_back("STATE_DIRECTORY=" + (temp_ / "service-state"));
-    Kestovar run(temp_, {}, environment);
+    Kestovar run(temp_, {}, ServiceEnvironment(manager));
 
     std::vector<std::string> messages;
     std::string message;
@@ -260,6 +273,94 @@ TEST_F(KestovarTest, AsAServiceItReportsStartReadyAndStopping) {
     EXPECT_TRUE(Exists(temp_ / "service-state/Logs/ServiceDefault-log.html"));
     EXPECT_FALSE(Exists(DefaultLog()));
 }
+
+// Neither may hold the program up: the FIFO has no writer and /dev/zero never ends. Each is no
+// profile, so the default one runs, and Control-C ends it.
+struct NotAProfileRow {
+    const char* rowName;
+    bool fifo;  // a FIFO in the test's folder, else /dev/zero
+};
+
+class NotAProfileTest : public KestovarTest, public ::testing::WithParamInterface<NotAProfileRow> {
+protected:
+    std::string Profile() {
+        if (!GetParam().fifo) return "/dev/zero";
+        std::string fifo = temp_ / "fifo.vtrl";
+        EXPECT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        return fifo;
+    }
+};
+
+TEST_P(NotAProfileTest, InAConsoleTheDefaultProfileRunsAndControlCEndsIt) {
+    Kestovar run(temp_, {"-run", Profile()}, Environment());
+    ASSERT_TRUE(Eventually([&] { return ReadFile(DefaultLog()).find("</tr>") != std::string::npos; }))
+        << run.Stdout() << run.Stderr();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 0);
+}
+
+TEST_P(NotAProfileTest, AsAServiceTheFirstStopEndsIt) {
+    WriteFile(temp_ / "system.ini", "[.DEFAULT\\Software\\Haldorn\\Vantrel\\Service]\nProfile=" + Profile() + "\n");
+    DatagramListener manager(temp_ / "notify");
+    Kestovar run(temp_, {}, ServiceEnvironment(manager));
+    std::string message;
+    ASSERT_TRUE(ReceiveReady(manager, &message)) << message << run.Stderr();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, NotAProfileTest,
+                         ::testing::Values(NotAProfileRow{"Fifo", true}, NotAProfileRow{"DevZero", false}),
+                         [](const ::testing::TestParamInfo<NotAProfileRow>& p) { return p.param.rowName; });
+
+// The service manager may repeat its SIGTERM while the service stops; the exit code must survive.
+TEST_F(KestovarTest, StopSignalsThatKeepComingDoNotReplaceTheExitCode) {
+    DatagramListener manager(temp_ / "notify");
+    Kestovar run(temp_, {}, ServiceEnvironment(manager));
+    std::string message;
+    ASSERT_TRUE(ReceiveReady(manager, &message)) << message << run.Stderr();
+    // Until it has gone, bounded in count and time.
+    int status = 0;
+    pid_t ended = 0;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (int sent = 0; sent < 200000 && ended == 0 && std::chrono::steady_clock::now() < deadline; ++sent) {
+        run.Signal(SIGTERM);
+        // Each is answered with STOPPING=1; read them as the manager would, or the program waits
+        // for room on the socket.
+        while (manager.HasPending()) manager.Receive(&message, 0);
+        ended = ::waitpid(run.Pid(), &status, WNOHANG);
+    }
+    ASSERT_EQ(ended, run.Pid()) << "still running after 30 s of stop requests";
+    run.Forget();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+struct HelpRow {
+    const char* rowName;
+    const char* option;
+};
+
+class HelpTest : public KestovarTest, public ::testing::WithParamInterface<HelpRow> {};
+
+TEST_P(HelpTest, PrintsTheUsageAndSucceeds) {
+    DatagramListener syslog(temp_ / "syslog");
+    Kestovar run(temp_, {GetParam().option}, Environment());
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_EQ(run.Stdout(),
+              "Usage:\n"
+              "  kestovar -install        to install the service\n"
+              "  kestovar -remove         to remove the service\n"
+              "  kestovar -run [profile]  to start as a console app\n"
+              "  kestovar -list [object]  to list the counter paths of this machine\n");
+    EXPECT_EQ(run.Stderr(), "");
+    EXPECT_FALSE(syslog.HasPending());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, HelpTest,
+                         ::testing::Values(HelpRow{"DoubleDashHelp", "--help"}, HelpRow{"DashH", "-h"},
+                                           HelpRow{"DashQuestionMark", "-?"}),
+                         [](const ::testing::TestParamInfo<HelpRow>& p) { return p.param.rowName; });
 
 TEST_F(KestovarTest, OutsideSystemdItCannotStartAsAService) {
     DatagramListener syslog(temp_ / "syslog");
