@@ -5,7 +5,7 @@ WERROR  ?= $(if $(CI),ON,OFF)
 CMAKE_FLAGS ?=
 CORE_FLAGS = -DVANTREL_GUI=OFF -DVANTREL_WERROR=$(WERROR) -DCMAKE_BUILD_TYPE=Debug
 
-.PHONY: all deps configure build run test test-asan test-tsan test-fuzz fuzz-build bench fuzz install clean
+.PHONY: all deps configure build run test test-asan test-tsan test-fuzz fuzz-build bench fuzz install uninstall package package-test clean
 
 all: build
 
@@ -64,8 +64,33 @@ test-fuzz: fuzz-build
 fuzz: fuzz-build
 	@sh tests/fuzz/run-fuzzers $(FUZZ_SECONDS)
 
-install: build
-	cmake --install $(BUILD) $(if $(PREFIX),--prefix $(PREFIX))
+# Stripped Release programs, built apart from the debug build in build-release/. The manifest there
+# is what `make uninstall` removes again.
+PREFIX ?= /usr/local
+# Not -Werror: at -O3 GCC 12 warns of null dereferences inside the standard library's own code.
+RELEASE_FLAGS = -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DVANTREL_WERROR=OFF
+install: deps
+	@cmake -S . -B build-release -G Ninja $(RELEASE_FLAGS) -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-release -j $(JOBS)
+	cmake --install build-release --strip
+	@sh scripts/refresh-desktop-databases "$(DESTDIR)$(PREFIX)"
+
+uninstall:
+	@[ -f build-release/install_manifest.txt ] || { echo "uninstall: nothing was installed from here"; exit 1; }
+	@sh scripts/uninstall build-release/install_manifest.txt
+	@sh scripts/refresh-desktop-databases "$(DESTDIR)$(PREFIX)"
+
+# Debian packages in build-package/: kestovar (no GUI libraries) and vantrel (the desktop programs).
+package: deps
+	@sh scripts/install-deps --package
+	@cmake -S . -B build-package -G Ninja $(RELEASE_FLAGS) -DCMAKE_INSTALL_PREFIX=/usr $(CMAKE_FLAGS) >/dev/null
+	@cmake --build build-package -j $(JOBS)
+	cd build-package && cpack -G DEB
+	@sh scripts/check-packages build-package
+
+# The packages installed into a fresh Debian 12 root, run there, removed and purged.
+package-test: package
+	@sh scripts/package-test build-package
 
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-bench build-fuzz
+	rm -rf $(BUILD) build-asan build-tsan build-bench build-fuzz build-release build-package
