@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "platform/paths.h"
 #include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
@@ -92,7 +93,8 @@ std::unique_ptr<ConfiguredEndpoint> ConfiguredEndpoint::Start(perf::CounterSourc
     EndpointOptions options;
     if (const std::string tokenFile = Setting(users, platform::kServiceTokenFileValue); !tokenFile.empty()) {
         std::string reason;
-        if (!ReadSecretFile(tokenFile, &options.token, &reason)) {
+        // As a service the file is the copy systemd hands the dynamic user, which cannot read root's.
+        if (!ReadSecretFile(platform::SecretFilePath(tokenFile), &options.token, &reason)) {
             *message = "the endpoint is not started: the token file " + reason;
             return nullptr;
         }

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,8 +16,10 @@
 
 #include "engine/perfdata/counter_source.h"
 #include "engine/perfdata/remote/remote_counter_source.h"
+#include "service/endpoint/configured_endpoint.h"
 #include "service/endpoint/endpoint.h"
 #include "service/endpoint/http_server.h"
+#include "tests/support/environment.h"
 
 namespace vantrel::service {
 namespace {
@@ -222,6 +225,45 @@ TEST_F(EndpointTest, AsksForTheTokenWhenOneIsSet) {
     EXPECT_EQ(Exchange(port, "GET /metrics HTTP/1.1\r\nAuthorization: Bearer wrong!\r\n\r\n").rfind("HTTP/1.1 401", 0), 0u);
     EXPECT_EQ(Exchange(port, "GET /metrics HTTP/1.1\r\nAuthorization: Bearer s3cret\r\n\r\n").rfind("HTTP/1.1 200", 0), 0u);
 }
+
+struct CredentialRow {
+    const char* name;
+    bool credentials;  // whether systemd handed the service a copy of the token
+    ConfiguredEndpoint::Outcome expected;
+};
+
+class TokenCredentialTable : public ::testing::TestWithParam<CredentialRow> {};
+
+// The service's dynamic user cannot read the root-only token file the settings name; systemd copies
+// it into the service's credentials folder, and that copy is the one read.
+TEST_P(TokenCredentialTable, ReadsTheCopySystemdHandsTheService) {
+    const CredentialRow& row = GetParam();
+    test_support::PrivateSettingsFolder folder;
+    const std::string missing = folder / "credstore/vantrel-token";
+    test_support::WriteFile(folder.SystemRegistry(), "[.DEFAULT\\Software\\Haldorn\\Vantrel\\Service]\n"
+                                                     "Listen=127.0.0.2:0\nTokenFile=" + missing + "\n");
+    const std::string credentials = folder / "credentials";
+    ASSERT_EQ(::mkdir(credentials.c_str(), 0700), 0);
+    test_support::WriteFile(credentials + "/vantrel-token", "s3cret\n");
+    ASSERT_EQ(::chmod((credentials + "/vantrel-token").c_str(), 0400), 0);
+    test_support::ScopedEnv variable("CREDENTIALS_DIRECTORY",
+                                     row.credentials ? std::optional<std::string>(credentials) : std::nullopt);
+
+    ConfiguredEndpoint::Outcome outcome = ConfiguredEndpoint::Outcome::kOff;
+    std::string message;
+    std::unique_ptr<ConfiguredEndpoint> endpoint =
+        ConfiguredEndpoint::Start(perf::DefaultCounterSource(), &outcome, &message);
+    EXPECT_EQ(outcome, row.expected) << message;
+    if (row.expected == ConfiguredEndpoint::Outcome::kFailed) {
+        EXPECT_NE(message.find(missing), std::string::npos) << message;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tokens, TokenCredentialTable,
+    ::testing::Values(CredentialRow{"FromCredentials", true, ConfiguredEndpoint::Outcome::kServing},
+                      CredentialRow{"WithoutCredentialsTheNamedFile", false, ConfiguredEndpoint::Outcome::kFailed}),
+    [](const ::testing::TestParamInfo<CredentialRow>& p) { return p.param.name; });
 
 TEST(BearerTest, MatchesOnlyTheWholeToken) {
     EXPECT_TRUE(BearerMatches("Bearer abc", "abc"));
