@@ -8,6 +8,7 @@
 #include "app/interaction.h"
 #include "app/profile_names.h"
 #include "engine/messages.h"
+#include "platform/paths.h"
 
 namespace vantrel::app {
 
@@ -33,7 +34,7 @@ QString HelpFolder() {
 #ifdef VANTREL_BUILD_APP_DIR
     if (QDir(programFolder) == QDir(QStringLiteral(VANTREL_BUILD_APP_DIR))) return QStringLiteral(VANTREL_HELP_SOURCE_DIR "/");
 #endif
-    return QDir::cleanPath(programFolder + QStringLiteral("../share/vantrel/help")) + QLatin1Char('/');
+    return QString::fromStdString(platform::InstalledHelpFolder()) + QLatin1Char('/');
 }
 
 HelpLauncher::HelpLauncher(Interaction& interaction, QString folder)

@@ -1,5 +1,6 @@
 # Debian packages with CPack, from the same install rules as `make install`: "kestovar" carries the
-# service component and needs no GUI library; "vantrel" carries the desktop component. `make
+# service component and needs no GUI library; "vantrel" carries the desktop component;
+# "vantrel-help" the help pages, which the desktop program opens and every log links to. `make
 # package` configures a Release build with the prefix /usr for it.
 set(doc_files ${PROJECT_BINARY_DIR}/packaging/doc)
 file(MAKE_DIRECTORY ${doc_files})
@@ -10,7 +11,7 @@ add_custom_command(OUTPUT ${doc_files}/changelog.gz
 add_custom_target(package-changelog ALL DEPENDS ${doc_files}/changelog.gz)
 
 # Debian wants the copyright file and the changelog in each package's documentation folder.
-foreach(pair "service;kestovar" "desktop;vantrel")
+foreach(pair "service;kestovar" "desktop;vantrel" "help;vantrel-help")
   list(GET pair 0 component)
   list(GET pair 1 package)
   install(FILES data/debian/copyright ${doc_files}/changelog.gz
@@ -36,7 +37,7 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL service)
+set(CPACK_COMPONENTS_ALL service help)
 if(VANTREL_GUI)
   list(APPEND CPACK_COMPONENTS_ALL desktop)
 endif()
@@ -56,11 +57,13 @@ kept below a size limit, as the systemd service Vantrel or in a console.
 The service is installed disabled and runs as a dynamic user without
 capabilities. This package needs no GUI library; the desktop programs are
 in the package vantrel.")
+set(CPACK_DEBIAN_SERVICE_PACKAGE_RECOMMENDS vantrel-help)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA "${scripts}/postinst;${scripts}/prerm;${scripts}/postrm")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME vantrel)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "vantrel-help (= ${PROJECT_VERSION})")
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_SUGGESTS "kestovar, xscreensaver")
 set(CPACK_COMPONENT_DESKTOP_DESCRIPTION "system monitor with a windrose diagram
 Vantrel shows the machine's load on a radial diagram: one axis per counter,
@@ -70,4 +73,12 @@ monitoring profiles and logs them as HTML or CSV.
 
 lumidra is the matching screen saver, for XScreenSaver, xss-lock or
 xautolock.")
+set(CPACK_DEBIAN_HELP_PACKAGE_NAME vantrel-help)
+set(CPACK_DEBIAN_HELP_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_HELP_PACKAGE_SECTION doc)
+set(CPACK_DEBIAN_HELP_PACKAGE_SHLIBDEPS OFF)
+set(CPACK_COMPONENT_HELP_DESCRIPTION "help pages of the Vantrel system monitor
+The HTML help of Vantrel, the desktop system monitor, and of its logs: how to
+make a profile, choose counters, read the windrose and the HTML and CSV logs.
+The logs that Vantrel and kestovar write link to these pages.")
 include(CPack)

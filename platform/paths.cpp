@@ -64,6 +64,15 @@ std::string SecretFilePath(const std::string& configured) {
     return configured;
 }
 
+std::string InstalledHelpFolder() {
+    std::string program = ProgramPath();
+    std::size_t slash = program.rfind('/');
+    if (slash == std::string::npos) return VANTREL_HELP_INSTALL_DIR;
+    std::string folder = program.substr(0, slash);  // .../bin
+    slash = folder.rfind('/');
+    return (slash == std::string::npos ? std::string() : folder.substr(0, slash)) + "/share/vantrel/help";
+}
+
 std::string ProgramPath() {
     char buffer[PATH_MAX];
     ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);

@@ -19,6 +19,10 @@ std::string ServiceStateFolder();
 // So when that folder holds a file of the configured file's name, that copy is the one to read;
 // otherwise (a console run, a file outside the credential store) the configured path itself.
 std::string SecretFilePath(const std::string& configured);
+// Where the help pages of an installed program are: share/vantrel/help beside its bin/ folder, or
+// the folder of the configured installation when the program's path cannot be read. No slash at
+// the end.
+std::string InstalledHelpFolder();
 // The full path of the running program (from /proc/self/exe); empty when it cannot be read.
 std::string ProgramPath();
 

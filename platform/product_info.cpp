@@ -1,5 +1,6 @@
 #include "platform/product_info.h"
 
+#include "platform/paths.h"
 #include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
@@ -15,8 +16,10 @@ std::string ProductWebAddress() {
     if (SettingsKey::Open(Root::CurrentUser, kSettingsKey, &key) == kStoreOk &&
         key.QueryValue("HomePage", &address) == kStoreOk && !address.empty())
         return address;
-    return kDefaultWebAddress;
+    return DefaultWebAddress();
 }
+
+std::string DefaultWebAddress() { return "file://" + InstalledHelpFolder(); }
 
 std::string ProductVersion() { return VANTREL_VERSION; }
 

@@ -402,11 +402,11 @@ TEST_F(SettingsStoreTest, ConcurrentWritersInSeveralProcessesLoseNothing) {
 }
 
 TEST_F(SettingsStoreTest, ProductWebAddressComesFromTheUsersSettings) {
-    EXPECT_EQ(ProductWebAddress(), kDefaultWebAddress);
+    EXPECT_EQ(ProductWebAddress(), DefaultWebAddress());
     SettingsKey key;
     ASSERT_EQ(SettingsKey::Create(Root::CurrentUser, "Software\\Haldorn\\Vantrel\\Settings", &key), kStoreOk);
     ASSERT_EQ(key.SetValue("HomePage", ""), kStoreOk);
-    EXPECT_EQ(ProductWebAddress(), kDefaultWebAddress);
+    EXPECT_EQ(ProductWebAddress(), DefaultWebAddress());
     ASSERT_EQ(key.SetValue("HomePage", "https://mirror.example.net"), kStoreOk);
     EXPECT_EQ(ProductWebAddress(), "https://mirror.example.net");
 }

@@ -21,6 +21,7 @@
 #include "platform/atomic_file.h"
 #include "tests/profile/profile_test_support.h"
 #include "tests/support/comma_locale.h"
+#include "tests/support/environment.h"
 #include "tests/support/file_permissions.h"
 
 namespace vantrel {
@@ -104,7 +105,15 @@ protected:
     std::string LogFile(const std::string& name) { return ReadFile(dir_ / ("Logs/" + name)); }
     std::string Profile() { return dir_ / "Web.vtrl"; }
 
+    // The golden logs carry this home address, whatever the machine's own settings or help folder.
+    std::string HomePageSettings() {
+        const std::string file = dir_ / "user-registry.ini";
+        WriteFile(file, "[Software\\Haldorn\\Vantrel\\Settings]\nHomePage=https://vantrel.example.org\n");
+        return file;
+    }
+
     TempFolder dir_;
+    test_support::ScopedEnv homePage_{"VANTREL_USER_REGISTRY", HomePageSettings()};
     Monitor monitor_;
     LogDriver log_{monitor_};
     std::time_t now_ = kFriday2200;
