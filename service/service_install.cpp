@@ -150,6 +150,7 @@ std::string UnitText(const std::string& programPath) {
            "LoadCredential=vantrel-token\n"
            "LoadCredential=vantrel-certificate.pem\n"
            "LoadCredential=vantrel-key.pem\n"
+           "LoadCredential=vantrel-remote-token\n"
            "CapabilityBoundingSet=\n"
            "AmbientCapabilities=\n"
            "NoNewPrivileges=yes\n"

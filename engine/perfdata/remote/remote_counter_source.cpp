@@ -10,6 +10,7 @@
 #include "engine/perfdata/counter_path.h"
 #include "engine/perfdata/remote/http_client.h"
 #include "engine/perfdata/remote/wire.h"
+#include "platform/paths.h"
 #include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
@@ -47,7 +48,7 @@ std::string TokenFromSettings(const HostAddress&) {
         std::string path;
         if (SettingsKey::Open(root, key, &k) == kStoreOk && k.QueryValue(kRemoteTokenFileValue, &path) == kStoreOk &&
             !path.empty())
-            return TokenFromFile(path);
+            return TokenFromFile(SecretFilePath(path));  // the service reads systemd's copy
     }
     return {};
 }
