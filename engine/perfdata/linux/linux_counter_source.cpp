@@ -389,6 +389,7 @@ private:
                     AddUnique(&demand.spaceMounts, c.instance);
             }
             if (c.object->instances == InstanceSet::kSensors) AddUnique(&demand.sensors, c.instance);
+            if (c.object->instances == InstanceSet::kPressure) AddUnique(&demand.pressure, c.instance);
             if (c.object->instances == InstanceSet::kGroups) {
                 const procfs::Sources files = c.def->sources & procfs::kPerGroupSources;
                 auto known =

@@ -216,6 +216,7 @@ struct Demand {
     std::vector<std::string> spaceMounts;  // mount instances whose space is read
     std::vector<ProcessDemand> processes;
     std::vector<std::string> sensors;  // sensor instances whose inputs are read
+    std::vector<std::string> pressure;  // resources whose pressure is read; none named: all
     std::vector<GroupDemand> groups;
 };
 
@@ -275,7 +276,7 @@ private:
     void ListHwmonSensors(std::size_t chips);
     void ListThermalZones(std::size_t zones);
     void ReadPowerSupplies(Snapshot* s);
-    void ReadPressure(Snapshot* s);
+    void ReadPressure(const Demand& demand, Snapshot* s);
     bool ReadPressureFile(const std::string& path, PressureLine* some, PressureLine* full);
     void ReadProtocols(Sources need, Snapshot* s);
     void ReadFileHandles(Snapshot* s);

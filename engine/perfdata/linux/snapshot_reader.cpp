@@ -329,7 +329,7 @@ void SnapshotReader::Read(const Demand& demand, Snapshot* s) {
     if (need & kNetDev) ReadInterfaces(demand, s);
     if (need & kSensors) ReadSensors(demand, s);
     if (need & kPowerSupplies) ReadPowerSupplies(s);
-    if (need & kPressure) ReadPressure(s);
+    if (need & kPressure) ReadPressure(demand, s);
     if (need & (kSnmp | kSnmp6 | kNetstat | kSockstat)) ReadProtocols(need, s);
     if (need & kFileNr) ReadFileHandles(s);
     if (need & kOnlineCpus) ReadOnlineCpus(s);
@@ -1085,9 +1085,10 @@ bool SnapshotReader::ReadPressureFile(const std::string& path, PressureLine* som
 
 // A kernel without pressure stall information has no such files; one booted with psi=0 has them but
 // refuses to read them (EOPNOTSUPP). Either way the resource has no instance.
-void SnapshotReader::ReadPressure(Snapshot* s) {
+void SnapshotReader::ReadPressure(const Demand& demand, Snapshot* s) {
     Filler<Pressure> pressure(&s->pressure);
     for (const std::string_view resource : {"cpu", "io", "memory"}) {
+        if (!demand.pressure.empty() && !ContainsName(demand.pressure, resource)) continue;
         Pressure& p = pressure.Next();
         path_.assign(root_);
         path_.append("proc/pressure/");
@@ -1102,7 +1103,7 @@ void SnapshotReader::ReadPressure(Snapshot* s) {
 
 bool SnapshotReader::HasPressure() {
     Snapshot probe;
-    ReadPressure(&probe);
+    ReadPressure(Demand{}, &probe);
     return !probe.pressure.empty();
 }
 

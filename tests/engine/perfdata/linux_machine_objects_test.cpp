@@ -279,6 +279,19 @@ TEST(MachineObjects, ThisMachineOffersThePressureOfEachResource) {
     EXPECT_TRUE(ListInstances(machine, "Control Group").empty());
 }
 
+TEST(MachineObjects, CollectionReadsThePressureOfTheChosenResourcesOnly) {
+    FixtureMachine machine("vm");
+    QueryHandle query = 0;
+    ASSERT_EQ(machine.source->OpenQuery(&query), kOk);
+    machine.Load("t0");
+    CounterHandle counter = 0;
+    machine.source->AddCounter(query, "\\Pressure(io)\\% Full 10 Seconds", &counter);
+    machine.reads.clear();
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    EXPECT_EQ(machine.reads, Strings{machine.RootPath("proc/pressure/io")});
+    EXPECT_EQ(Read(*machine.source, counter), std::make_pair(kOk, 1.34));
+}
+
 // A collection reads the listing of the chips, and then only the inputs and groups its counters name.
 TEST(MachineObjects, CollectionReadsOnlyTheChosenSensorsAndGroupFiles) {
     FixtureMachine machine("laptop");
