@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/perfdata/linux/linux_counter_source.h"
@@ -215,13 +216,15 @@ struct Demand {
     bool allMountSpaces = false;
     std::vector<std::string> spaceMounts;  // mount instances whose space is read
     std::vector<ProcessDemand> processes;
-    std::vector<std::string> sensors;  // sensor instances whose inputs are read
+    std::vector<std::string> sensors;   // sensor instances whose inputs are read
     std::vector<std::string> pressure;  // resources whose pressure is read; none named: all
     std::vector<GroupDemand> groups;
 };
 
 // Replaces ( ) \ and bytes that are not printable UTF-8, so every instance name fits a counter path.
 void MakeInstanceName(std::string* name);
+// The instance name of one step of a control group's folder path.
+void GroupStepName(std::string_view folder, std::string* name);
 
 class SnapshotReader {
 public:
@@ -283,6 +286,9 @@ private:
     void ReadOnlineCpus(Snapshot* s);
     void ReadGroups(const Demand& demand, Snapshot* s);
     bool ReadGroupNumber(std::string_view leaf, Field* field);
+    bool ReadGroupFiles(const GroupDemand& wanted, const std::string& folder, ControlGroup* group);
+    void ListChildGroups(const std::string& folder, std::vector<std::string>* children);
+    bool FindGroupFolder(std::string_view instance, std::string* folder);
     const std::string* GroupRoot();
 
     std::string root_;  // ends in '/'
@@ -317,6 +323,8 @@ private:
     bool sensorsListed_ = false;
     std::optional<std::string> groupRoot_;  // the cgroup v2 root with '/', or empty: none
     std::string groupPath_;
+    // The folders of groups whose instance is not their folder's path (escaped unit names).
+    std::unordered_map<std::string, std::string> groupFolders_;
 };
 
 }  // namespace vantrel::perf::procfs

@@ -872,7 +872,34 @@ bool ValueAfter(std::string_view line, std::string_view word, std::uint64_t* val
     return false;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
 }  // namespace
+
+// systemd writes some characters of a unit's name in its group's folder as "\xNN" ("-" as "\x2d":
+// "system-serial\x2dgetty.slice"). The instance shows the character itself, and any other backslash
+// as "?", so that it never reads as a step of the path.
+void GroupStepName(std::string_view folder, std::string* name) {
+    name->clear();
+    for (std::size_t i = 0; i < folder.size(); ++i) {
+        if (folder[i] == '\\' && i + 3 < folder.size() && folder[i + 1] == 'x') {
+            const int high = HexDigit(folder[i + 2]), low = HexDigit(folder[i + 3]);
+            const int c = high * 16 + low;
+            if (high >= 0 && low >= 0 && c > 0x20 && c < 0x7F && c != '/' && c != '\\') {
+                name->push_back(static_cast<char>(c));
+                i += 3;
+                continue;
+            }
+        }
+        name->push_back(folder[i] == '\\' ? '?' : folder[i]);
+    }
+    MakeInstanceName(name);
+}
 
 bool SnapshotReader::ReadInteger(const std::string& path, std::int64_t* value) {
     if (!ReadAbsoluteFile(path, &small_)) return false;
@@ -1228,37 +1255,66 @@ bool SnapshotReader::HasGroups() {
     return GroupRoot() != nullptr;
 }
 
+// The groups in a folder of the hierarchy, in name order.
+void SnapshotReader::ListChildGroups(const std::string& folder, std::vector<std::string>* children) {
+    children->clear();
+    if (onRead_) onRead_(folder, InputKind::kFolder);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        bool isFolder = entry->d_type == DT_DIR;
+        if (entry->d_type == DT_UNKNOWN) {
+            struct stat info {};
+            isFolder = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+        }
+        if (isFolder) children->emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(children->begin(), children->end());
+}
+
 void SnapshotReader::ListGroups(std::vector<std::string>* names) {
     names->clear();
     const std::string* root = GroupRoot();
     if (!root) return;
     const std::string base = root_ + *root;
-    // Depth first, each folder's groups in name order, parents before their children.
-    const auto walk = [&](const auto& self, const std::string& relative) -> void {
-        const std::string folder = relative.empty() ? base : base + relative;
-        if (onRead_) onRead_(folder, InputKind::kFolder);
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir) return;
+    // Depth first, parents before their children.
+    const auto walk = [&](const auto& self, const std::string& folder, const std::string& instance) -> void {
         std::vector<std::string> children;
-        while (const dirent* entry = ::readdir(dir)) {
-            if (entry->d_name[0] == '.') continue;
-            bool isFolder = entry->d_type == DT_DIR;
-            if (entry->d_type == DT_UNKNOWN) {
-                struct stat info {};
-                isFolder = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
-            }
-            if (isFolder) children.emplace_back(entry->d_name);
-        }
-        ::closedir(dir);
-        std::sort(children.begin(), children.end());
+        ListChildGroups(base + folder, &children);
         for (const std::string& child : children) {
-            const std::string path = relative.empty() ? child : relative + "/" + child;
-            names->push_back(path);
-            MakeInstanceName(&names->back());
-            self(self, path);
+            std::string step;
+            GroupStepName(child, &step);
+            std::string path = instance.empty() ? step : instance + "/" + step;
+            names->push_back(path);  // a copy: the recursion below grows the vector
+            self(self, folder + child + "/", path);
         }
     };
-    walk(walk, std::string());
+    walk(walk, std::string(), std::string());
+}
+
+// A folder whose name shows as the instance's steps, looked for one level after the other.
+bool SnapshotReader::FindGroupFolder(std::string_view instance, std::string* folder) {
+    const std::string* root = GroupRoot();
+    if (!root) return false;
+    folder->clear();
+    std::vector<std::string> children;
+    std::string step;
+    while (!instance.empty()) {
+        const auto slash = instance.find('/');
+        const std::string_view wanted = instance.substr(0, slash);
+        instance.remove_prefix(slash == std::string_view::npos ? instance.size() : slash + 1);
+        ListChildGroups(root_ + *root + *folder, &children);
+        const auto found = std::find_if(children.begin(), children.end(), [&](const std::string& child) {
+            GroupStepName(child, &step);
+            return step == wanted;
+        });
+        if (found == children.end()) return false;
+        folder->append(*found).push_back('/');
+    }
+    if (!folder->empty()) folder->pop_back();
+    return true;
 }
 
 bool SnapshotReader::ReadGroupNumber(std::string_view leaf, Field* field) {
@@ -1273,82 +1329,96 @@ bool SnapshotReader::ReadGroupNumber(std::string_view leaf, Field* field) {
     return read;
 }
 
-// Reads only the chosen groups, only the files their counters need. A group whose files are all
-// missing has gone (its unit stopped): it is dropped, so its counters report a vanished instance.
+// Reads only the chosen groups, only the files their counters need. A group that is not there has
+// gone (its unit stopped): it is dropped, so its counters report a vanished instance.
 void SnapshotReader::ReadGroups(const Demand& demand, Snapshot* s) {
     Filler<ControlGroup> groups(&s->groups);
-    const std::string* root = GroupRoot();
-    if (!root) return;
+    if (!GroupRoot()) return;
     for (const GroupDemand& wanted : demand.groups) {
         ControlGroup& group = groups.Next();
         group.name.assign(wanted.name);
-        groupPath_.assign(root_);
-        groupPath_.append(*root);
-        groupPath_.append(wanted.name);
-        groupPath_.push_back('/');
-        const std::size_t folder = groupPath_.size();
-        bool there = false;
-        const auto seen = [&there](bool read) { there = there || read || errno != ENOENT; };
-        if (wanted.sources & kGroupCpu) {
-            groupPath_.append("cpu.stat");
-            const bool read = ReadAbsoluteFile(groupPath_, &small_);
-            seen(read);
-            groupPath_.resize(folder);
-            std::string_view text = read ? std::string_view(small_) : std::string_view();
+        const auto known = groupFolders_.find(wanted.name);
+        if (ReadGroupFiles(wanted, known != groupFolders_.end() ? known->second : wanted.name, &group))
+            continue;
+        // Not where its name says: an escaped unit name, or a group that has gone.
+        std::string folder;
+        if (FindGroupFolder(wanted.name, &folder) && folder != wanted.name) {
+            group = ControlGroup{};
+            group.name.assign(wanted.name);
+            if (ReadGroupFiles(wanted, folder, &group)) {
+                groupFolders_[wanted.name] = std::move(folder);
+                continue;
+            }
+        }
+        groups.DropLast();
+    }
+}
+
+// Reads the files a group's counters need; false when the group is not there.
+bool SnapshotReader::ReadGroupFiles(const GroupDemand& wanted, const std::string& name, ControlGroup* out) {
+    ControlGroup& group = *out;
+    groupPath_.assign(root_);
+    groupPath_.append(*GroupRoot());
+    groupPath_.append(name);
+    groupPath_.push_back('/');
+    const std::size_t folder = groupPath_.size();
+    bool there = false;
+    const auto seen = [&there](bool read) { there = there || read || errno != ENOENT; };
+    if (wanted.sources & kGroupCpu) {
+        groupPath_.append("cpu.stat");
+        const bool read = ReadAbsoluteFile(groupPath_, &small_);
+        seen(read);
+        groupPath_.resize(folder);
+        std::string_view text = read ? std::string_view(small_) : std::string_view();
+        while (!text.empty()) {
+            std::string_view line = NextLine(&text);
+            std::uint64_t value = 0;
+            if (NextToken(&line) == "usage_usec" && NextU64(&line, &value)) group.cpuUs.Set(value);
+        }
+    }
+    if (wanted.sources & kGroupMemory) seen(ReadGroupNumber("memory.current", &group.memoryBytes));
+    if (wanted.sources & kGroupPeak) seen(ReadGroupNumber("memory.peak", &group.peakBytes));
+    if (wanted.sources & kGroupTasks) seen(ReadGroupNumber("pids.current", &group.tasks));
+    if (wanted.sources & kGroupIo) {
+        groupPath_.append("io.stat");
+        const bool read = ReadAbsoluteFile(groupPath_, &small_);
+        seen(read);
+        groupPath_.resize(folder);
+        if (read) {
+            // "8:0 rbytes=90430464 wbytes=299008 rios=... ": one line per device, summed.
+            std::uint64_t readBytes = 0, writtenBytes = 0;
+            std::string_view text = small_;
             while (!text.empty()) {
                 std::string_view line = NextLine(&text);
-                std::uint64_t value = 0;
-                if (NextToken(&line) == "usage_usec" && NextU64(&line, &value)) group.cpuUs.Set(value);
-            }
-        }
-        if (wanted.sources & kGroupMemory) seen(ReadGroupNumber("memory.current", &group.memoryBytes));
-        if (wanted.sources & kGroupPeak) seen(ReadGroupNumber("memory.peak", &group.peakBytes));
-        if (wanted.sources & kGroupTasks) seen(ReadGroupNumber("pids.current", &group.tasks));
-        if (wanted.sources & kGroupIo) {
-            groupPath_.append("io.stat");
-            const bool read = ReadAbsoluteFile(groupPath_, &small_);
-            seen(read);
-            groupPath_.resize(folder);
-            if (read) {
-                // "8:0 rbytes=90430464 wbytes=299008 rios=... ": one line per device, summed.
-                std::uint64_t readBytes = 0, writtenBytes = 0;
-                std::string_view text = small_;
-                while (!text.empty()) {
-                    std::string_view line = NextLine(&text);
-                    NextToken(&line);
-                    for (std::string_view field = NextToken(&line); !field.empty();
-                         field = NextToken(&line)) {
-                        std::uint64_t value = 0;
-                        if (field.starts_with("rbytes=") && ToU64(field.substr(7), &value))
-                            readBytes += value;
-                        if (field.starts_with("wbytes=") && ToU64(field.substr(7), &value))
-                            writtenBytes += value;
-                    }
+                NextToken(&line);
+                for (std::string_view field = NextToken(&line); !field.empty(); field = NextToken(&line)) {
+                    std::uint64_t value = 0;
+                    if (field.starts_with("rbytes=") && ToU64(field.substr(7), &value)) readBytes += value;
+                    if (field.starts_with("wbytes=") && ToU64(field.substr(7), &value)) writtenBytes += value;
                 }
-                group.readBytes.Set(readBytes);
-                group.writtenBytes.Set(writtenBytes);
             }
+            group.readBytes.Set(readBytes);
+            group.writtenBytes.Set(writtenBytes);
         }
-        const struct {
-            Sources source;
-            std::string_view leaf;
-            Gauge ControlGroup::*gauge;
-        } pressures[] = {{kGroupCpuPressure, "cpu.pressure", &ControlGroup::cpuPressure},
-                         {kGroupIoPressure, "io.pressure", &ControlGroup::ioPressure},
-                         {kGroupMemoryPressure, "memory.pressure", &ControlGroup::memoryPressure}};
-        for (const auto& pressure : pressures) {
-            if (!(wanted.sources & pressure.source)) continue;
-            groupPath_.append(pressure.leaf);
-            PressureLine some, full;
-            const bool read = ReadPressureFile(groupPath_, &some, &full);
-            seen(read);
-            groupPath_.resize(folder);
-            if (read) group.*pressure.gauge = some.average[0];
-        }
-        // Nothing read, or only files this kernel lacks (memory.peak before 5.19): is the group itself there?
-        if (!there) there = ::access(groupPath_.c_str(), F_OK) == 0;
-        if (!there) groups.DropLast();
     }
+    const struct {
+        Sources source;
+        std::string_view leaf;
+        Gauge ControlGroup::*gauge;
+    } pressures[] = {{kGroupCpuPressure, "cpu.pressure", &ControlGroup::cpuPressure},
+                     {kGroupIoPressure, "io.pressure", &ControlGroup::ioPressure},
+                     {kGroupMemoryPressure, "memory.pressure", &ControlGroup::memoryPressure}};
+    for (const auto& pressure : pressures) {
+        if (!(wanted.sources & pressure.source)) continue;
+        groupPath_.append(pressure.leaf);
+        PressureLine some, full;
+        const bool read = ReadPressureFile(groupPath_, &some, &full);
+        seen(read);
+        groupPath_.resize(folder);
+        if (read) group.*pressure.gauge = some.average[0];
+    }
+    // Nothing read, or only files this kernel lacks (memory.peak before 5.19): is the group itself there?
+    return there || ::access(groupPath_.c_str(), F_OK) == 0;
 }
 
 }  // namespace vantrel::perf::procfs

@@ -145,6 +145,10 @@ INSTANTIATE_TEST_SUITE_P(
             "\\Control Group(system.slice/ssh.service)\\% Processor Pressure", kOk, 1.5},
         Row{"NestedGroup", "laptop", At::kBoth,
             "\\Control Group(user.slice/user-1000.slice/session-2.scope)\\% Processor Time", kOk, 10},
+        // systemd writes a "-" of a unit's name as "\x2d" in the group's folder name.
+        Row{"EscapedSliceName", "laptop", At::kFirst,
+            "\\Control Group(system.slice/system-serial-getty.slice/serial-getty@ttyS0.service)\\Tasks", kOk,
+            1},
         Row{"UnitThatStopped", "laptop", At::kBoth, "\\Control Group(system.slice/backup.service)\\Tasks",
             kNoInstance, 0},
         Row{"UnitThatStarted", "laptop", At::kBoth,
@@ -210,12 +214,13 @@ TEST(MachineObjects, LaptopListsChipsBatteriesAndGroupsInOrder) {
         (Strings{"coretemp/Package id 0", "coretemp/Core 0", "nct6775/temp7", "nct6775/CPU Fan",
                  "nct6775/fan2", "nct6775/in0", "nct6775/power1", "nvme#2/Composite", "nvme#3/Composite"}));
     EXPECT_EQ(ListInstances(machine, "Power Supply"), (Strings{"AC", "BAT0", "BAT1"}));
-    EXPECT_EQ(
-        ListInstances(machine, "Control Group"),
-        (Strings{"init.scope", "system.slice", "system.slice/backup.service", "system.slice/ssh.service",
-                 "user.slice", "user.slice/user-1000.slice", "user.slice/user-1000.slice/session-2.scope",
-                 "user.slice/user-1000.slice/user@1000.service",
-                 "user.slice/user-1000.slice/user@1000.service/app.slice"}));
+    EXPECT_EQ(ListInstances(machine, "Control Group"),
+              (Strings{"init.scope", "system.slice", "system.slice/backup.service",
+                       "system.slice/ssh.service", "system.slice/system-serial-getty.slice",
+                       "system.slice/system-serial-getty.slice/serial-getty@ttyS0.service", "user.slice",
+                       "user.slice/user-1000.slice", "user.slice/user-1000.slice/session-2.scope",
+                       "user.slice/user-1000.slice/user@1000.service",
+                       "user.slice/user-1000.slice/user@1000.service/app.slice"}));
     machine.Load("t1");
     const Strings groups = ListInstances(machine, "Control Group");
     EXPECT_EQ(std::count(groups.begin(), groups.end(), "system.slice/backup.service"), 0);
