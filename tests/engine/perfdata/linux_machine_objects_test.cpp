@@ -284,39 +284,54 @@ TEST(MachineObjects, ThisMachineOffersThePressureOfEachResource) {
     EXPECT_TRUE(ListInstances(machine, "Control Group").empty());
 }
 
-TEST(MachineObjects, CollectionReadsThePressureOfTheChosenResourcesOnly) {
-    FixtureMachine machine("vm");
-    QueryHandle query = 0;
-    ASSERT_EQ(machine.source->OpenQuery(&query), kOk);
-    machine.Load("t0");
-    CounterHandle counter = 0;
-    machine.source->AddCounter(query, "\\Pressure(io)\\% Full 10 Seconds", &counter);
-    machine.reads.clear();
-    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
-    EXPECT_EQ(machine.reads, Strings{machine.RootPath("proc/pressure/io")});
-    EXPECT_EQ(Read(*machine.source, counter), std::make_pair(kOk, 1.34));
+struct ReadsRow {
+    const char* name;
+    const char* fixture;
+    Strings paths;
+    Strings reads;  // below the root, in the order of the reads
+    double lastValue;
+};
+
+void PrintTo(const ReadsRow& row, std::ostream* out) {
+    *out << row.name;
 }
 
-// A collection reads the listing of the chips, and then only the inputs and groups its counters name.
-TEST(MachineObjects, CollectionReadsOnlyTheChosenSensorsAndGroupFiles) {
-    FixtureMachine machine("laptop");
+class Reads : public ::testing::TestWithParam<ReadsRow> {};
+
+// Once collections are under way, a collection reads the listing of the chips, and then only the
+// inputs, pressure files and group files its counters name.
+TEST_P(Reads, OnlyWhatTheCountersName) {
+    const ReadsRow& row = GetParam();
+    FixtureMachine machine(row.fixture);
     QueryHandle query = 0;
     ASSERT_EQ(machine.source->OpenQuery(&query), kOk);
     machine.Load("t0");
     CounterHandle counter = 0;
-    machine.source->AddCounter(query, "\\Sensor(coretemp/Core 0)\\Temperature", &counter);
-    machine.source->AddCounter(query, "\\Control Group(system.slice/ssh.service)\\Tasks", &counter);
-    machine.source->AddCounter(query, "\\Control Group(system.slice/ssh.service)\\Memory MBytes", &counter);
+    for (const std::string& path : row.paths) machine.source->AddCounter(query, path, &counter);
     ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
     machine.reads.clear();
     ASSERT_EQ(machine.CollectAt(query, "t1"), kOk);
-    EXPECT_EQ(
-        machine.reads,
-        (Strings{machine.RootPath("sys/class/hwmon"), machine.RootPath("sys/class/hwmon/hwmon0/temp2_input"),
-                 machine.RootPath("sys/fs/cgroup/system.slice/ssh.service/memory.current"),
-                 machine.RootPath("sys/fs/cgroup/system.slice/ssh.service/pids.current")}));
-    EXPECT_EQ(Read(*machine.source, counter), std::make_pair(kOk, 50.0));
+    Strings expected;
+    for (const std::string& read : row.reads) expected.push_back(machine.RootPath(read));
+    EXPECT_EQ(machine.reads, expected);
+    EXPECT_EQ(Read(*machine.source, counter), std::make_pair(kOk, row.lastValue));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Queries, Reads,
+    ::testing::Values(
+        ReadsRow{
+            "OnePressureResource", "vm", {"\\Pressure(io)\\% Full 10 Seconds"}, {"proc/pressure/io"}, 1.34},
+        ReadsRow{
+            "ChosenSensorAndGroupFiles",
+            "laptop",
+            {"\\Sensor(coretemp/Core 0)\\Temperature", "\\Control Group(system.slice/ssh.service)\\Tasks",
+             "\\Control Group(system.slice/ssh.service)\\Memory MBytes"},
+            {"sys/class/hwmon", "sys/class/hwmon/hwmon0/temp2_input",
+             "sys/fs/cgroup/system.slice/ssh.service/memory.current",
+             "sys/fs/cgroup/system.slice/ssh.service/pids.current"},
+            50}),
+    [](const ::testing::TestParamInfo<ReadsRow>& row) { return std::string(row.param.name); });
 
 // Every counter of every instance the laptop offers in one query: each file is read once a collection.
 TEST(MachineObjects, OneCollectionOfEveryCounterReadsEachFileOnce) {
