@@ -252,7 +252,8 @@ TEST_P(TokenCredentialTable, ReadsTheCopySystemdHandsTheService) {
     ConfiguredEndpoint::Outcome outcome = ConfiguredEndpoint::Outcome::kOff;
     std::string message;
     std::unique_ptr<ConfiguredEndpoint> endpoint =
-        ConfiguredEndpoint::Start(perf::DefaultCounterSource(), &outcome, &message);
+        ConfiguredEndpoint::Start(perf::DefaultCounterSource(), platform::SettingsSnapshot(platform::Root::Users),
+                                  &outcome, &message);
     EXPECT_EQ(outcome, row.expected) << message;
     if (row.expected == ConfiguredEndpoint::Outcome::kFailed) {
         EXPECT_NE(message.find(missing), std::string::npos) << message;
