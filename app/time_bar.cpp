@@ -105,6 +105,8 @@ CTimeBar::CTimeBar(CReplaySession& session, QWidget* parent) : QWidget(parent), 
 
     caption_ = new QLabel(this);
     caption_->setObjectName(QStringLiteral("replayCaption"));
+    // The file name comes from anyone's folder: never rich text.
+    caption_->setTextFormat(Qt::PlainText);
     layout->addWidget(caption_);
     track_ = new CTimeTrack(session_, this);
     layout->addWidget(track_);
