@@ -312,6 +312,7 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         std::string message;
         endpoint = ConfiguredEndpoint::Start(perf::DefaultCounterSource(), users, &outcome, &message);
         if (outcome == ConfiguredEndpoint::Outcome::kServing) {
+            monitor->AddSink(endpoint->Sink());
             std::fprintf(out_, "%s\n", message.c_str());
             std::fflush(out_);
         } else if (outcome == ConfiguredEndpoint::Outcome::kFailed) {
@@ -332,6 +333,7 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
 
     // Every way out of the steps above ends here: collector stopped, event gone, monitor destroyed.
     if (collecting) monitor->StopCollector();
+    if (endpoint) monitor->RemoveSink(endpoint->Sink());
     endpoint.reset();
     {
         std::lock_guard<std::mutex> lock(eventMutex_);

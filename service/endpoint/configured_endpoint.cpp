@@ -74,7 +74,7 @@ bool ReadSecretFile(const std::string& path, std::string* secret, std::string* r
 }
 
 ConfiguredEndpoint::ConfiguredEndpoint(perf::CounterSource& source, EndpointOptions options)
-    : endpoint_(source, std::move(options)) {}
+    : endpoint_(std::make_shared<Endpoint>(source, std::move(options))) {}
 
 ConfiguredEndpoint::~ConfiguredEndpoint() { server_.Stop(); }
 
@@ -108,7 +108,7 @@ std::unique_ptr<ConfiguredEndpoint> ConfiguredEndpoint::Start(perf::CounterSourc
     options.costlyObjects = Setting(users, platform::kServiceCostlyObjectsValue) == "1";
     std::unique_ptr<ConfiguredEndpoint> running(new ConfiguredEndpoint(source, std::move(options)));
     std::string error;
-    Endpoint* endpoint = &running->endpoint_;
+    Endpoint* endpoint = running->endpoint_.get();
     if (!running->server_.Start(
             address, [endpoint](const ServerRequest& request) { return endpoint->Handle(request); }, ServerLimits{},
             &error)) {

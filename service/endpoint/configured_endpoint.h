@@ -22,12 +22,13 @@ public:
                                                      std::string* message);
     ~ConfiguredEndpoint();
 
-    Endpoint& Sink() { return endpoint_; }
+    // What the monitor hands its samples to.
+    const std::shared_ptr<Endpoint>& Sink() const { return endpoint_; }
     std::string Address() const { return server_.BoundAddress(); }
 
 private:
     ConfiguredEndpoint(perf::CounterSource& source, EndpointOptions options);
-    Endpoint endpoint_;
+    std::shared_ptr<Endpoint> endpoint_;
     HttpServer server_;
 };
 

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <cmath>
 #include <memory>
 #include <cstdlib>
 #include <cstring>
@@ -554,15 +553,11 @@ TEST_F(KestovarTest, LogsCountersOfOtherMachinesAndStopsInTimeWhenOneIsDead) {
         if (cells[0] == "N/A") continue;
         ++seen;
         EXPECT_NE(cells[1], "N/A");
-        // The same processes the other machine logs itself (both count this host's), within what
-        // starts and ends in one interval.
-        const double value = std::atof(cells[0].c_str());
-        double nearest = 1e9;
-        for (const auto& theirs : alphaRows) {
-            if (theirs.size() > 1 && theirs[1] != "N/A")
-                nearest = std::min(nearest, std::abs(std::atof(theirs[1].c_str()) - value));
-        }
-        EXPECT_LE(nearest, 25) << value;
+        // The remote machine serves its axes' counters from its own samples: each value read is
+        // one that machine logged itself.
+        bool logged = false;
+        for (const auto& theirs : alphaRows) logged = logged || (theirs.size() > 1 && theirs[1] == cells[0]);
+        EXPECT_TRUE(logged) << cells[0] << " is not in\n" << a.Log();
     }
     EXPECT_GE(seen, 2);
 }
