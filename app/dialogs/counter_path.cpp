@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "engine/perfdata/counter_path.h"
+#include "engine/perfdata/remote/host_address.h"
 
 namespace vantrel::app {
 
@@ -48,11 +49,12 @@ std::string NormaliseComputerName(std::string_view typed, bool* valid) {
     while (!typed.empty() && std::isspace(static_cast<unsigned char>(typed.front()))) typed.remove_prefix(1);
     while (!typed.empty() && std::isspace(static_cast<unsigned char>(typed.back()))) typed.remove_suffix(1);
     while (!typed.empty() && typed.front() == '\\') typed.remove_prefix(1);
-    // Host names, IPv4 and IPv6 addresses: letters, digits, '.', '-', '_' and ':'.
+    // Host names, IPv4 and IPv6 addresses, each with an optional port ("[v6]:port" for IPv6).
+    perf::HostAddress address;
     const bool ok = typed.size() <= 255 && std::all_of(typed.begin(), typed.end(), [](char c) {
                         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                               c == '.' || c == '-' || c == '_' || c == ':';
-                    });
+                               c == '.' || c == '-' || c == '_' || c == ':' || c == '[' || c == ']';
+                    }) && (typed.empty() || perf::ParseHostAddress(typed, &address));
     *valid = ok;
     return ok ? std::string(typed) : std::string();
 }

@@ -1,6 +1,8 @@
 // The counter browser over the real counter source of this machine.
 #include "app/dialogs/counter_browser.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,8 @@
 #include "dialog_test_support.h"
 #include "engine/perfdata/counter_path.h"
 #include "engine/perfdata/linux/linux_counter_source.h"
+#include "service/endpoint/endpoint.h"
+#include "service/endpoint/http_server.h"
 
 using namespace vantrel;
 using namespace vantrel::app;
@@ -64,6 +68,7 @@ private slots:
     void addHandsThePathsToTheCallback();
     void explanationFollowsTheCounter();
     void unreachableComputerListsNothing();
+    void remoteComputerListsItsCatalogue();
     void startsFromTheRememberedPath();
     void machineObjectsShowTheirExplanations_data();
     void machineObjectsShowTheirExplanations();
@@ -165,6 +170,35 @@ void CounterBrowserTest::unreachableComputerListsNothing() {
     QString problem;
     QCOMPARE(browser.ChosenPaths(&problem),
              std::vector<std::string>({"\\\\localhost\\Memory\\% Committed Bytes In Use"}));
+}
+
+void CounterBrowserTest::remoteComputerListsItsCatalogue() {
+    // Another machine: an endpoint on a loopback address of its own.
+    service::Endpoint endpoint(perf::DefaultCounterSource(), {});
+    service::HttpServer server;
+    std::string error;
+    QVERIFY2(server.Start({"127.0.0.2", 0, true},
+                          [&endpoint](const service::ServerRequest& r) { return endpoint.Handle(r); },
+                          service::ServerLimits{}, &error),
+             error.c_str());
+    const QString machine = QString::fromStdString(server.BoundAddress());
+
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), {}, nullptr);
+    Child<QRadioButton>(&browser, "remote")->setChecked(true);
+    Child<QLineEdit>(&browser, "machine")->setText(machine);
+    emit Child<QLineEdit>(&browser, "machine")->editingFinished();
+    std::vector<perf::ObjectInfo> local;
+    perf::DefaultCounterSource().ListObjects("", &local);
+    const auto cheap = std::count_if(local.begin(), local.end(), [](const auto& o) { return !o.costly; });
+    QCOMPARE(Child<QComboBox>(&browser, "object")->count(), static_cast<int>(cheap));
+    ChooseObject(&browser, "Processor");
+    ChooseOnly(Child<QListWidget>(&browser, "counters"), QStringLiteral("% Processor Time"));
+    QVERIFY(!Child<QPlainTextEdit>(&browser, "explanation")->toPlainText().isEmpty());
+    Child<QRadioButton>(&browser, "chosenInstances")->setChecked(true);
+    ChooseOnly(Child<QListWidget>(&browser, "instances"), QStringLiteral("_Total"));
+    QString problem;
+    QCOMPARE(browser.ChosenPaths(&problem),
+             std::vector<std::string>({"\\\\" + machine.toStdString() + "\\Processor(_Total)\\% Processor Time"}));
 }
 
 void CounterBrowserTest::startsFromTheRememberedPath() {

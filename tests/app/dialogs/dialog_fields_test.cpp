@@ -159,6 +159,10 @@ void DialogFieldsTest::computerNames_data() {
     QTest::newRow("with backslashes and blanks") << "  \\\\db-1 " << true << "db-1";
     QTest::newRow("IPv4") << "192.168.0.7" << true << "192.168.0.7";
     QTest::newRow("IPv6") << "fe80::1" << true << "fe80::1";
+    QTest::newRow("host and port") << "db-1:9740" << true << "db-1:9740";
+    QTest::newRow("IPv6 and port") << "[fe80::1]:9740" << true << "[fe80::1]:9740";
+    QTest::newRow("port too large") << "db-1:70000" << false << "";
+    QTest::newRow("unclosed bracket") << "[fe80::1:9740" << false << "";
     QTest::newRow("empty means local") << "" << true << "";
     QTest::newRow("path inside") << "srv\\Memory" << false << "";
     QTest::newRow("parenthesis") << "srv(1)" << false << "";
