@@ -205,12 +205,13 @@ public:
         for (std::size_t i = 0; i < families_.size(); ++i) {
             if (byFamily[i].empty()) continue;
             const Family& f = families_[i];
-            *out += "# HELP " + f.name + " " + EscapeHelp(f.help) + "\n";
-            *out += "# TYPE " + f.name + (f.counter ? " counter\n" : " gauge\n");
+            out->append("# HELP ").append(f.name).append(" ").append(EscapeHelp(f.help)).append("\n");
+            out->append("# TYPE ").append(f.name).append(f.counter ? " counter\n" : " gauge\n");
             for (const Series* s : byFamily[i]) {
-                *out += f.name;
-                if (!f.label.empty()) *out += "{" + f.label + "=\"" + EscapeLabelValue(s->instance) + "\"}";
-                *out += " " + FormatMetricValue(s->total) + "\n";
+                out->append(f.name);
+                if (!f.label.empty())
+                    out->append("{").append(f.label).append("=\"").append(EscapeLabelValue(s->instance)).append("\"}");
+                out->append(" ").append(FormatMetricValue(s->total)).append("\n");
             }
         }
     }
@@ -259,11 +260,13 @@ public:
         if (request.path == wire::kObjectsPath) {
             std::vector<perf::ObjectInfo> objects;
             const perf::Status s = source_.ListObjects("", &objects);
+            std::erase_if(objects, [this](const perf::ObjectInfo& o) { return Hidden(o.name); });
             return s == perf::kOk ? Json(200, wire::EncodeObjects(objects)) : Json(404, wire::EncodeStatus(s));
         }
         if (request.path == wire::kCountersPath || request.path == wire::kInstancesPath) {
             const auto object = Param(request, "object");
             if (!object) return Text(400, "the object is missing\n");
+            if (Hidden(*object)) return Json(404, wire::EncodeStatus(perf::kNoObject));
             if (request.path == wire::kCountersPath) {
                 std::vector<perf::CounterInfo> counters;
                 const perf::Status s = source_.ListCounters("", *object, &counters);
@@ -300,6 +303,21 @@ public:
     }
 
 private:
+    // The costly objects (the processes, whose names tell what runs here) are served only when the
+    // administrator asked for them, through the API as through /metrics.
+    bool Hidden(std::string_view object) {
+        if (options_.costlyObjects) return false;
+        std::call_once(costlyListed_, [this] {
+            std::vector<perf::ObjectInfo> objects;
+            source_.ListObjects("", &objects);
+            for (const perf::ObjectInfo& o : objects) {
+                if (o.costly) costly_.push_back(o.name);
+            }
+        });
+        return std::any_of(costly_.begin(), costly_.end(),
+                           [object](const std::string& name) { return perf::SameName(name, object); });
+    }
+
     ServerResponse Values(const ServerRequest& request) {
         std::vector<std::string> asked;
         for (const auto& [key, value] : request.query) {
@@ -320,6 +338,11 @@ private:
                     continue;
                 }
                 asked[i] = *path;
+                perf::CounterPath parts;
+                if (perf::ParseCounterPath(*path, &parts) == perf::kOk && Hidden(parts.object)) {
+                    values[i].status = perf::kNoObject;
+                    continue;
+                }
                 // An axis's counter: exactly what this machine's own log shows for the sample.
                 const auto axis = std::find(axisPaths_.begin(), axisPaths_.end(), *path);
                 if (axis != axisPaths_.end() && latest_) {
@@ -452,6 +475,8 @@ private:
     std::optional<SampleRecord> latest_;
     std::vector<std::string> axisPaths_;
 
+    std::once_flag costlyListed_;
+    std::vector<std::string> costly_;
     perf::QueryHandle served_ = 0;
     std::map<std::string, ServedCounter> servedCounters_;
     std::optional<Clock::time_point> servedCollected_;

@@ -119,6 +119,7 @@ TEST_F(EndpointTest, ListsTheCatalogueOfTheRemoteMachine) {
     ASSERT_EQ(source.ListObjects(Machine(), &objects), perf::kOk);
     std::vector<perf::ObjectInfo> local;
     ASSERT_EQ(source.ListObjects("", &local), perf::kOk);
+    std::erase_if(local, [](const perf::ObjectInfo& o) { return o.costly; });
     EXPECT_EQ(objects.size(), local.size());
     std::vector<perf::CounterInfo> counters;
     ASSERT_EQ(source.ListCounters(Machine(), "Processor", &counters), perf::kOk);
@@ -128,6 +129,25 @@ TEST_F(EndpointTest, ListsTheCatalogueOfTheRemoteMachine) {
     ASSERT_EQ(source.ListInstances(Machine(), "Processor", &instances), perf::kOk);
     EXPECT_EQ(instances.back().name, "_Total");
     EXPECT_EQ(source.ListInstances(Machine(), "No Such Object", &instances), perf::kNoObject);
+}
+
+TEST_F(EndpointTest, KeepsProcessNamesUnlessConfigured) {
+    Serve();
+    perf::CounterSource& source = perf::DefaultCounterSource();
+    std::vector<perf::ObjectInfo> objects;
+    ASSERT_EQ(source.ListObjects(Machine(), &objects), perf::kOk);
+    for (const perf::ObjectInfo& o : objects) EXPECT_FALSE(o.costly) << o.name;
+    std::vector<perf::InstanceInfo> instances;
+    EXPECT_EQ(source.ListInstances(Machine(), "Process", &instances), perf::kNoObject);
+    const std::string self = "\\\\" + Machine() + "\\Process(service_test#" + std::to_string(::getpid()) + ")\\Thread Count";
+    perf::QueryHandle query = 0;
+    source.OpenQuery(&query);
+    perf::CounterHandle counter = 0;
+    source.AddCounter(query, self, &counter);
+    source.CollectQuery(query);
+    double value = 0;
+    EXPECT_EQ(source.ReadCounterValue(counter, &value), perf::kNoObject);
+    source.CloseQuery(query);
 }
 
 TEST_F(EndpointTest, MetricsCarryTheCatalogueInTheTextFormat) {

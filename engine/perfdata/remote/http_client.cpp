@@ -99,6 +99,38 @@ struct Exchange {
     }
 };
 
+// "SIZE[;extension]\r\nDATA\r\n" until a chunk of size 0, then trailers up to an empty line.
+ParseState ParseChunks(std::string_view rest, bool atEnd, std::size_t maxBytes, HttpResponse* result,
+                       HttpResponse* response) {
+    std::string body;
+    for (;;) {
+        const auto lineEnd = rest.find("\r\n");
+        if (lineEnd == std::string_view::npos) {
+            if (rest.size() > 1024) return ParseState::kBad;
+            return atEnd ? ParseState::kBad : ParseState::kIncomplete;
+        }
+        std::string_view sizeText = rest.substr(0, lineEnd);
+        sizeText = sizeText.substr(0, sizeText.find(';'));
+        std::size_t size = 0;
+        const auto [end, error] = std::from_chars(sizeText.data(), sizeText.data() + sizeText.size(), size, 16);
+        if (sizeText.empty() || error != std::errc() || end != sizeText.data() + sizeText.size())
+            return ParseState::kBad;
+        if (size > maxBytes || body.size() + size > maxBytes) return ParseState::kTooLarge;
+        rest.remove_prefix(lineEnd + 2);
+        if (size == 0) {
+            const auto trailersEnd = rest.starts_with("\r\n") ? 0 : rest.find("\r\n\r\n");
+            if (trailersEnd == std::string_view::npos) return atEnd ? ParseState::kBad : ParseState::kIncomplete;
+            result->body = std::move(body);
+            *response = std::move(*result);
+            return ParseState::kComplete;
+        }
+        if (rest.size() < size + 2) return atEnd ? ParseState::kBad : ParseState::kIncomplete;
+        if (rest.substr(size, 2) != "\r\n") return ParseState::kBad;
+        body.append(rest.substr(0, size));
+        rest.remove_prefix(size + 2);
+    }
+}
+
 }  // namespace
 
 ParseState ParseHttpResponse(std::string_view bytes, bool atEnd, std::size_t maxBytes, HttpResponse* response) {
@@ -121,6 +153,7 @@ ParseState ParseHttpResponse(std::string_view bytes, bool atEnd, std::size_t max
     HttpResponse result;
     result.status = status;
     bool hasLength = false;
+    bool chunked = false;
     std::size_t length = 0;
     std::string_view headers = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
     while (!headers.empty()) {
@@ -140,10 +173,16 @@ ParseState ParseHttpResponse(std::string_view bytes, bool atEnd, std::size_t max
         } else if (SameName(name, "Content-Type")) {
             result.contentType.assign(value);
         } else if (SameName(name, "Transfer-Encoding")) {
-            return ParseState::kBad;  // our endpoint never chunks
+            // Our endpoint never chunks, but a proxy in front of it, or another exporter, may.
+            if (!SameName(value, "chunked")) return ParseState::kBad;
+            chunked = true;
         }
     }
     const std::size_t bodyStart = headEnd + 4;
+    if (chunked) {
+        if (hasLength) return ParseState::kBad;
+        return ParseChunks(bytes.substr(bodyStart), atEnd, maxBytes, &result, response);
+    }
     if (hasLength) {
         if (length > maxBytes) return ParseState::kTooLarge;
         if (bytes.size() - bodyStart < length) return atEnd ? ParseState::kBad : ParseState::kIncomplete;
