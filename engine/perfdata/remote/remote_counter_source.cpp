@@ -1,10 +1,11 @@
 #include "engine/perfdata/remote/remote_counter_source.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <unordered_map>
 
 #include "engine/perfdata/counter_path.h"
@@ -31,10 +32,17 @@ bool MachineAddress(std::string_view machine, HostAddress* address) {
     return true;
 }
 
+// The first line of the file. Read with the system calls: the stream library would bring its locale
+// machinery into every program, used or not.
 std::string TokenFromFile(const std::string& path) {
-    std::ifstream file(path);
-    std::string token;
-    if (!file || !std::getline(file, token)) return {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return {};
+    char buffer[4096];
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    ::close(fd);
+    if (n <= 0) return {};
+    std::string token(buffer, static_cast<std::size_t>(n));
+    token = token.substr(0, token.find('\n'));
     while (!token.empty() && (token.back() == '\r' || token.back() == ' ' || token.back() == '\t')) token.pop_back();
     return token;
 }
