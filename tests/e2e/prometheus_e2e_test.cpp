@@ -27,6 +27,26 @@ using test_support::TempFolder;
 using test_support::WriteFile;
 
 constexpr const char* kPrometheus = "/usr/bin/prometheus";
+constexpr const char* kPromtool = "/usr/bin/promtool";
+
+// Runs a program with stdin from a file and stdout and stderr into another; its exit status.
+int RunWithFiles(std::vector<std::string> args, const std::string& input, const std::string& output) {
+    std::vector<char*> argv;
+    for (std::string& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, input.c_str(), O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    pid_t pid = 0;
+    const int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return -1;
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
 
 struct ServedMachine {
     explicit ServedMachine(const std::string& address) : endpoint(perf::DefaultCounterSource(), {}) {
@@ -38,6 +58,29 @@ struct ServedMachine {
     HttpServer server;
     bool started = false;
 };
+
+TEST(PrometheusTest, PromtoolFindsNothingToReportInTheMetrics) {
+    if (::access(kPromtool, X_OK) != 0)
+        GTEST_SKIP() << kPromtool << " is missing: scripts/install-deps installs Debian's prometheus package";
+    ServedMachine a("127.0.0.2");
+    ASSERT_TRUE(a.started);
+    perf::HostAddress address;
+    ASSERT_TRUE(perf::ParseHostAddress(a.server.BoundAddress(), &address));
+    // The second scrape also carries the rates, which need two collections.
+    std::string metrics;
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+        const auto result = perf::HttpGetAll({{address, "/metrics", ""}},
+                                             std::chrono::steady_clock::now() + std::chrono::seconds(5), 16u << 20)[0];
+        ASSERT_TRUE(result.ok) << result.error;
+        metrics = result.response.body;
+    }
+    TempFolder temp("promtool");
+    WriteFile(temp / "metrics.txt", metrics);
+    EXPECT_EQ(RunWithFiles({kPromtool, "check", "metrics"}, temp / "metrics.txt", temp / "report.txt"), 0);
+    EXPECT_EQ(test_support::ReadFile(temp / "report.txt"), "");
+    EXPECT_NE(metrics.find("_seconds_total{cpu=\"_Total\"}"), std::string::npos);
+}
 
 TEST(PrometheusTest, ScrapesBothMachinesAndAnswersAQuery) {
     if (::access(kPrometheus, X_OK) != 0)
