@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QToolBar>
 #include <QWindow>
 
@@ -20,6 +21,7 @@
 #include "app/vantrel_app.h"
 #include "app/vantrel_doc.h"
 #include "app/vantrel_view.h"
+#include "app/window_placement.h"
 #include "engine/host.h"
 
 namespace vantrel::app {
@@ -27,9 +29,7 @@ namespace vantrel::app {
 CMainFrame::CMainFrame(CVantrelApp& app, CVantrelDoc& doc)
     : app_(app), doc_(doc), view_(new CVantrelView(doc, this)) {
     const ScreenSize screen = PrimaryScreenSize();
-    const int w = screen.width / 2;
-    const int h = screen.height / 2;
-    setGeometry((screen.width - w) / 2, (screen.height - h) / 2, w, h);
+    setGeometry(DefaultWindowRect(QRect(0, 0, screen.width, screen.height)));
     setWindowFlag(Qt::FramelessWindowHint, true);
     setWindowTitle(QString::fromLatin1(kAppName));
     setCentralWidget(view_);
@@ -318,9 +318,22 @@ void CMainFrame::UpdateRecentMenu() {
 QRect CMainFrame::WindowRect() const { return QRect(frameGeometry().topLeft(), size()); }
 
 void CMainFrame::PlaceAt(const QRect& rect) {
-    move(rect.topLeft());
-    resize(rect.size());
+    const QRect usable = UsableWindowRect(rect, AvailableScreens(), PrimaryScreenArea());
+    move(usable.topLeft());
+    resize(usable.size());
     update();
+}
+
+std::vector<QRect> CMainFrame::AvailableScreens() {
+    std::vector<QRect> screens;
+    for (QScreen* screen : QGuiApplication::screens()) screens.push_back(screen->availableGeometry());
+    return screens;
+}
+
+QRect CMainFrame::PrimaryScreenArea() {
+    if (QScreen* screen = QGuiApplication::primaryScreen()) return screen->availableGeometry();
+    const ScreenSize size = PrimaryScreenSize();
+    return QRect(0, 0, size.width, size.height);
 }
 
 bool CMainFrame::InDiagram(const QPointF& pos) const {

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QPointF>
 #include <memory>
+#include <vector>
 
 #include "app/replay_session.h"
 
@@ -58,9 +59,13 @@ public:
 
     void UpdateTitle();
     void UpdateRecentMenu();
-    // The window's rectangle as the profile stores it, and the move there.
+    // The window's rectangle as the profile stores it, and the move there. A rectangle that is empty,
+    // too small or off every screen gives the default one instead, so the window can always be seen.
     QRect WindowRect() const;
     void PlaceAt(const QRect& rect);
+    // The screens' areas without panels, and the primary one's: what placement checks against.
+    static std::vector<QRect> AvailableScreens();
+    static QRect PrimaryScreenArea();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -10,6 +10,7 @@
 #include "app/profile_names.h"
 #include "app/vantrel_app.h"
 #include "app/vantrel_view.h"
+#include "app/window_placement.h"
 #include "engine/messages.h"
 #include "engine/standard_counter_set.h"
 #include "profile/log_writer.h"
@@ -168,7 +169,9 @@ bool CVantrelDoc::OnSaveDocument(const QString& path) {
 bool CVantrelDoc::IsModified() {
     const bool modified = modified_ || monitor_->IsModified();
     if (CMainFrame* frame = app_.MainWindow()) {
-        const QRect r = frame->WindowRect();
+        // A window that ended up nowhere usable stores the default place, so the next start shows it.
+        const QRect r = UsableWindowRect(frame->WindowRect(), CMainFrame::AvailableScreens(),
+                                         CMainFrame::PrimaryScreenArea());
         MonitorSettings s = monitor_->GetMonitorSettings();
         s.WndLeft = r.left();
         s.WndTop = r.top();

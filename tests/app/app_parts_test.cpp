@@ -11,6 +11,7 @@
 
 #include "app/desktop_registration.h"
 #include "app/help_launcher.h"
+#include "app/window_placement.h"
 #include "app/profile_names.h"
 #include "app/recent_file_list.h"
 #include "app/single_instance.h"
@@ -60,6 +61,8 @@ private slots:
     void newProfileNameCounts();
     void newProfileNamesFollowOneAnother();
 
+    void usableWindowRect_data();
+    void usableWindowRect();
     void helpTopicForContext_data();
     void helpTopicForContext();
     void helpOpensPageAtAnchor();
@@ -171,6 +174,32 @@ void AppPartsTest::newProfileNamesFollowOneAnother() {
     QCOMPARE(QString::fromStdString(NewProfileName(folder)), home_->ProfileFolder() + "MyProfile.vtrl");
     QCOMPARE(QString::fromStdString(NewProfileName(folder)), home_->ProfileFolder() + "MyProfile2.vtrl");
     QCOMPARE(QString::fromStdString(NewProfileName(folder)), home_->ProfileFolder() + "MyProfile3.vtrl");
+}
+
+void AppPartsTest::usableWindowRect_data() {
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("on the screen") << QRect(100, 100, 300, 250) << true;
+    QTest::newRow("at the minimum size") << QRect(0, 0, kMinimumWindowSide, kMinimumWindowSide) << true;
+    QTest::newRow("partly off the left edge") << QRect(-250, 100, 300, 250) << true;
+    QTest::newRow("on the second screen") << QRect(1300, 200, 300, 250) << true;
+    QTest::newRow("empty") << QRect(100, 100, 0, 250) << false;
+    QTest::newRow("negative") << QRect(QPoint(400, 100), QPoint(100, 300)) << false;
+    QTest::newRow("narrower than usable") << QRect(100, 100, kMinimumWindowSide - 1, 250) << false;
+    QTest::newRow("lower than usable") << QRect(100, 100, 300, 20) << false;
+    QTest::newRow("a sliver on the screen") << QRect(-290, 100, 300, 250) << false;
+    QTest::newRow("in the gap below the second screen") << QRect(1300, 900, 300, 250) << false;
+    QTest::newRow("far off every screen") << QRect(30000, -30000, 300, 250) << false;
+}
+
+void AppPartsTest::usableWindowRect() {
+    QFETCH(QRect, stored);
+    QFETCH(bool, kept);
+    // A 1024 x 768 primary screen and a 1280 x 800 one to its right.
+    const QRect primary(0, 0, 1024, 768);
+    const std::vector<QRect> screens{primary, QRect(1024, 0, 1280, 800)};
+    QCOMPARE(DefaultWindowRect(primary), QRect(256, 192, 512, 384));
+    QCOMPARE(UsableWindowRect(stored, screens, primary), kept ? stored : QRect(256, 192, 512, 384));
 }
 
 void AppPartsTest::helpTopicForContext_data() {

@@ -27,6 +27,7 @@
 #include "app/vantrel_app.h"
 #include "app/vantrel_doc.h"
 #include "app/vantrel_view.h"
+#include "app/window_placement.h"
 #include "app_fakes.h"
 #include "engine/host.h"
 #include "engine/monitor.h"
@@ -118,6 +119,9 @@ private slots:
     void saveAsMovesLogToNewName();
     void saveFailureKeepsProfileModified();
     void closeSavesWindowRectangleSilently();
+    void damagedWindowRectangleOpensVisible_data();
+    void damagedWindowRectangleOpensVisible();
+    void windowMovedOffEveryScreenStoresVisiblePlace();
     void colourChangeIsSavedSilently();
     void colourCommandsOfferShadesForLines_data();
     void colourCommandsOfferShadesForLines();
@@ -327,6 +331,55 @@ void VantrelAppTest::closeSavesWindowRectangleSilently() {
     QCOMPARE(s.WndTop, 44);
     QCOMPARE(s.WndRight, 283);
     QCOMPARE(s.WndBottom, 244);
+}
+
+void VantrelAppTest::damagedWindowRectangleOpensVisible_data() {
+    QTest::addColumn<QRect>("stored");  // left, top, right, bottom as the profile holds them
+    QTest::newRow("empty") << QRect(QPoint(200, 100), QPoint(200, 400));
+    QTest::newRow("negative") << QRect(QPoint(500, 400), QPoint(100, 100));
+    QTest::newRow("smaller than usable") << QRect(QPoint(10, 10), QPoint(30, 30));
+    QTest::newRow("far off every screen") << QRect(QPoint(-9000, 12000), QPoint(-8600, 12300));
+}
+
+void VantrelAppTest::damagedWindowRectangleOpensVisible() {
+    QFETCH(QRect, stored);
+    const QString path = WriteProfile(home_->Path("Damaged.vtrl"), [&](MonitorSettings& s) {
+        s.WndLeft = stored.left();
+        s.WndTop = stored.top();
+        s.WndRight = stored.right();
+        s.WndBottom = stored.bottom();
+    });
+    // Opened at start, and again as the next profile: both places apply the rectangle.
+    for (bool handOver : {false, true}) {
+        Program p;
+        QVERIFY(p.Start(handOver ? WriteProfile(home_->Path("Other.vtrl")) : path));
+        if (handOver) QVERIFY(p.app.OpenDocumentFile(path));
+        const QRect expected = DefaultWindowRect(CMainFrame::PrimaryScreenArea());
+        QVERIFY(p.Frame().isVisible());
+        QCOMPARE(p.Frame().WindowRect(), expected);
+        // The silent save writes the visible place, not the damaged one, so later starts show it too.
+        QVERIFY(p.Frame().close());
+        const MonitorSettings s = ReadProfileSettings(path);
+        QCOMPARE(QRect(QPoint(s.WndLeft, s.WndTop), QSize(s.WndRight - s.WndLeft, s.WndBottom - s.WndTop)), expected);
+        WriteProfile(path, [&](MonitorSettings& damaged) {
+            damaged.WndLeft = stored.left();
+            damaged.WndTop = stored.top();
+            damaged.WndRight = stored.right();
+            damaged.WndBottom = stored.bottom();
+        });
+    }
+}
+
+void VantrelAppTest::windowMovedOffEveryScreenStoresVisiblePlace() {
+    const QString path = WriteProfile(home_->Path("Lost.vtrl"));
+    Program p;
+    QVERIFY(p.Start(path));
+    p.Frame().move(-20000, -20000);
+    QVERIFY(p.Frame().close());
+    const MonitorSettings s = ReadProfileSettings(path);
+    const QRect expected = DefaultWindowRect(CMainFrame::PrimaryScreenArea());
+    QCOMPARE(QPoint(s.WndLeft, s.WndTop), expected.topLeft());
+    QCOMPARE(QPoint(s.WndRight, s.WndBottom), expected.topLeft() + QPoint(expected.width(), expected.height()));
 }
 
 void VantrelAppTest::colourChangeIsSavedSilently() {

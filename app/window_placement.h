@@ -1,0 +1,22 @@
+#pragma once
+// Which rectangle the main window takes for a profile's stored one: the stored left and top are the
+// outer corner (the window manager's frame included, when there is one), width and height the
+// client's. Plain arithmetic over rectangles, so the rules can be tested without a window system.
+#include <QRect>
+#include <vector>
+
+namespace vantrel::app {
+
+// Below this the diagram has no room to be read or grabbed.
+inline constexpr int kMinimumWindowSide = 100;
+// How much of a window must lie on some screen for the user to reach and drag it back.
+inline constexpr int kMinimumVisibleSide = 50;
+
+// The rectangle a new window gets: half the primary screen, centred on it.
+QRect DefaultWindowRect(const QRect& primaryScreen);
+
+// The stored rectangle when it is usable: not empty, at least the minimum in both directions, and
+// partly on one of the screens by the minimum visible side. Otherwise the default rectangle.
+QRect UsableWindowRect(const QRect& stored, const std::vector<QRect>& screens, const QRect& primaryScreen);
+
+}  // namespace vantrel::app
