@@ -366,6 +366,10 @@ std::string StoreStatusText(StoreStatus status) {
     return std::strerror(status);
 }
 
+std::string StoreFailureDetail(Root root, StoreStatus status) {
+    return StoreFilePath(root) + ": " + StoreStatusText(status);
+}
+
 std::string StoreDamage(Root root) { return SettingsSnapshot(root).Damage(); }
 
 bool ReportDamage(const SettingsSnapshot& snapshot, std::FILE* stream) {

@@ -80,6 +80,8 @@ std::string StoreFilePath(Root root);
 
 // A human-readable text for a StoreStatus (strerror, or the damaged file's description).
 std::string StoreStatusText(StoreStatus status);
+// The line a message about a failed write adds: the root's file and what went wrong, "path: text".
+std::string StoreFailureDetail(Root root, StoreStatus status);
 
 // Empty when the root's file is absent or well-formed; otherwise what is wrong with it and where. A
 // damaged file makes every operation on its root fail with EINVAL and is never written.

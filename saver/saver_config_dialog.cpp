@@ -32,8 +32,7 @@ QString ToQString(const std::string& text) { return QString::fromStdString(text)
 std::string FieldText(const QLineEdit* edit, int limit) { return edit->text().left(limit).toStdString(); }
 
 QString StoreFailureText(const QString& what, platform::Root root, platform::StoreStatus status) {
-    return what + QStringLiteral("\n%1: %2").arg(ToQString(platform::StoreFilePath(root)),
-                                                  ToQString(platform::StoreStatusText(status)));
+    return what + QLatin1Char('\n') + ToQString(platform::StoreFailureDetail(root, status));
 }
 
 }  // namespace

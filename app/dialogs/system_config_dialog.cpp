@@ -16,6 +16,7 @@ namespace vantrel::app {
 
 using platform::Root;
 using platform::SettingsKey;
+using platform::StoreStatus;
 
 bool EndsWithFileName(const std::string& value, const std::string& fileName) {
     return value.size() >= fileName.size() &&
@@ -120,14 +121,20 @@ std::string ReadValue(const SettingsKey& key, const char* name) {
     return value;
 }
 
-// The command never creates keys: a key that is missing loses the write.
-void WriteValue(SettingsKey& key, const char* name, const std::string& value) {
-    if (key.IsOpen()) key.SetValue(name, value);
-}
+// Writes one value, making its key when it is missing: on Linux nothing else makes these keys. The
+// first failure of each root is kept for the message.
+class ValueWriter {
+public:
+    void Write(Root root, const char* keyPath, SettingsKey& key, const char* name, std::string_view value) {
+        StoreStatus status = key.IsOpen() ? platform::kStoreOk : SettingsKey::Create(root, keyPath, &key);
+        if (status == platform::kStoreOk) status = key.SetValue(name, value);
+        StoreStatus& kept = root == Root::Users ? systemFailure : userFailure;
+        if (kept == platform::kStoreOk) kept = status;
+    }
 
-void WriteSaver(SettingsKey& desktopKey, const char* fileName) {
-    if (desktopKey.IsOpen()) saver::WriteDesktopSaver(desktopKey, fileName);
-}
+    StoreStatus systemFailure = platform::kStoreOk;
+    StoreStatus userFailure = platform::kStoreOk;
+};
 
 }  // namespace
 
@@ -147,11 +154,21 @@ int RunSystemConfiguration(QWidget* parent) {
     dialog.currentUserSaver = currentChosen;
     if (dialog.exec() != QDialog::Accepted) return 0;
 
-    if (dialog.profilePath != path) WriteValue(service, kServiceProfileValue, dialog.profilePath);
+    ValueWriter writer;
+    if (dialog.profilePath != path)
+        writer.Write(Root::Users, kServiceKey, service, kServiceProfileValue, dialog.profilePath);
     if (dialog.logonSaver != logonChosen)
-        WriteSaver(logonDesktop, dialog.logonSaver ? kSaverFileName : saver::kPlatformLogonSaverFileName);
+        writer.Write(Root::Users, kLogonDesktopKey, logonDesktop, kSaverValue,
+                     dialog.logonSaver ? kSaverFileName : saver::kPlatformLogonSaverFileName);
     if (dialog.currentUserSaver != currentChosen)
-        WriteSaver(userDesktop, dialog.currentUserSaver ? kSaverFileName : kBlankSaverFileName);
+        writer.Write(Root::CurrentUser, kUserDesktopKey, userDesktop, kSaverValue,
+                     dialog.currentUserSaver ? kSaverFileName : kBlankSaverFileName);
+    if (writer.systemFailure != platform::kStoreOk)
+        ShowMessage(parent, kSystemStoreFailedMessage + QLatin1Char('\n') +
+                                QString::fromStdString(platform::StoreFailureDetail(Root::Users, writer.systemFailure)));
+    if (writer.userFailure != platform::kStoreOk)
+        ShowMessage(parent, kUserStoreFailedMessage + QLatin1Char('\n') +
+                                QString::fromStdString(platform::StoreFailureDetail(Root::CurrentUser, writer.userFailure)));
     return 1;
 }
 

@@ -24,6 +24,12 @@ using platform::kServiceKey;
 using platform::kServiceProfileValue;
 // The service reads a profile path of at most this many bytes.
 inline constexpr std::size_t kServicePathMax = 1023;
+// Shown when a choice could not be stored, followed by the store's file and the reason.
+inline const QString kSystemStoreFailedMessage = QStringLiteral(
+    "The service's start-up profile and the screen saver at logon could not be saved: the system settings "
+    "can be changed only with the rights of root.");
+inline const QString kUserStoreFailedMessage =
+    QStringLiteral("The screen saver for the current user could not be saved.");
 
 // Whether a value ends with the file name, byte for byte.
 bool EndsWithFileName(const std::string& value, const std::string& fileName);

@@ -76,7 +76,8 @@ private slots:
     void clearingTheUserBoxWritesTheBlankSaverOnly();
     void logonBoxWritesSaverThenLogonSaver();
     void profilePathIsWrittenWhenChanged();
-    void missingKeysAreNeitherCreatedNorWritten();
+    void missingKeysAreCreatedOnAFreshSystem();
+    void unwritableSystemStoreIsReported();
     void browseStartsInThePathsFolderAndTakesTheChoice();
     void pathLongerThanTheServiceReadsIsRefused();
 
@@ -163,9 +164,11 @@ void SystemConfigTest::profilePathIsWrittenWhenChanged() {
     QCOMPARE(Read(Root::Users, kServiceKey, kServiceProfileValue), std::string("/home/a/b c.vtrl"));
 }
 
-void SystemConfigTest::missingKeysAreNeitherCreatedNorWritten() {
+void SystemConfigTest::missingKeysAreCreatedOnAFreshSystem() {
+    // Nothing else makes these keys on Linux: a fresh system has neither store file.
     QFile::remove(QString::fromStdString(platform::StoreFilePath(Root::CurrentUser)));
     QFile::remove(QString::fromStdString(platform::StoreFilePath(Root::Users)));
+    AnsweringPrompter prompter;
     const Shown shown = RunCommand([](QWidget* d) {
         Child<QCheckBox>(d, "currentUserSaver")->setChecked(true);
         Child<QCheckBox>(d, "logonSaver")->setChecked(true);
@@ -174,9 +177,39 @@ void SystemConfigTest::missingKeysAreNeitherCreatedNorWritten() {
     QVERIFY(!shown.user);
     QVERIFY(!shown.logon);
     QCOMPARE(shown.path, QString());
-    QCOMPARE(Read(Root::CurrentUser, kUserDesktopKey, kSaverValue), std::string("<missing key>"));
-    QCOMPARE(Read(Root::Users, kLogonDesktopKey, kSaverValue), std::string("<missing key>"));
-    QCOMPARE(Read(Root::Users, kServiceKey, kServiceProfileValue), std::string("<missing key>"));
+    QCOMPARE(prompter.texts, QStringList());
+    QCOMPARE(Read(Root::CurrentUser, kUserDesktopKey, kSaverValue), std::string("lumidra.scr"));
+    QCOMPARE(Read(Root::Users, kLogonDesktopKey, kSaverValue), std::string("lumidra.scr"));
+    QCOMPARE(Read(Root::Users, kServiceKey, kServiceProfileValue), std::string("/p.vtrl"));
+    // Reopened, the dialog shows what was chosen.
+    const Shown again = RunCommand({}, false);
+    QVERIFY(again.user);
+    QVERIFY(again.logon);
+    QCOMPARE(again.path, QStringLiteral("/p.vtrl"));
+}
+
+void SystemConfigTest::unwritableSystemStoreIsReported() {
+    // A store below a plain file cannot be written, not even by root: as /etc is for a user.
+    const QString blocker = environment_->Path(QStringLiteral("not-a-folder"));
+    {
+        QFile file(blocker);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray saved = qgetenv("VANTREL_SYSTEM_REGISTRY");
+    qputenv("VANTREL_SYSTEM_REGISTRY", (blocker + QStringLiteral("/registry.ini")).toLocal8Bit());
+    AnsweringPrompter prompter;
+    RunCommand([](QWidget* d) {
+        Child<QCheckBox>(d, "currentUserSaver")->setChecked(true);
+        Child<QCheckBox>(d, "logonSaver")->setChecked(true);
+        Child<QLineEdit>(d, "profilePath")->setText(QStringLiteral("/p.vtrl"));
+    });
+    const std::string systemStore = platform::StoreFilePath(Root::Users);
+    qputenv("VANTREL_SYSTEM_REGISTRY", saved);
+    QCOMPARE(prompter.texts.size(), 1);
+    QVERIFY2(prompter.texts[0].startsWith(kSystemStoreFailedMessage), qPrintable(prompter.texts[0]));
+    QVERIFY2(prompter.texts[0].contains(QString::fromStdString(systemStore)), qPrintable(prompter.texts[0]));
+    // The current user's part does not depend on the system store.
+    QCOMPARE(Read(Root::CurrentUser, kUserDesktopKey, kSaverValue), std::string("lumidra.scr"));
 }
 
 void SystemConfigTest::browseStartsInThePathsFolderAndTakesTheChoice() {
