@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/dialogs/counter_path.h"
+#include "app/dialogs/dialog_placement.h"
 #include "app/dialogs/prompter.h"
 #include "engine/perfdata/counter_path.h"
 
@@ -248,7 +249,19 @@ void CounterBrowserDlg::OnAdd() {
         ShowMessage(this, problem, PromptIcon::Information);
         return;
     }
-    if (onAdd_) onAdd_(paths);
+    if (!onAdd_) return;
+    const int added = onAdd_(paths);
+    // The list it went to may be hidden; this says the Add was taken.
+    if (added > 0)
+        status_->setText(added == 1 ? QStringLiteral("1 counter added to the list.")
+                                    : QStringLiteral("%1 counters added to the list.").arg(added));
+}
+
+void CounterBrowserDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    PlaceBeside(this, options_.keepVisible);
 }
 
 }  // namespace vantrel::app

@@ -2,6 +2,7 @@
 // "Select Counters": browses the computer's performance objects, their counters and instances through
 // the counter source's listings, and hands the chosen counter paths to a callback at every Add.
 #include <QDialog>
+#include <QRect>
 #include <functional>
 #include <string>
 #include <vector>
@@ -22,12 +23,14 @@ namespace vantrel::app {
 struct CounterBrowserOptions {
     bool includeCostly = false;  // list objects that are costly to collect (the per-process object)
     std::string startPath;       // machine, object, counter and instance to show first
+    QRect keepVisible;           // in screen coordinates: what the browser opens beside, not over
 };
 
 class CounterBrowserDlg : public QDialog {
     Q_OBJECT
 public:
-    using AddCallback = std::function<void(const std::vector<std::string>& paths)>;
+    // Returns how many of the paths were taken, which the browser then shows.
+    using AddCallback = std::function<int(const std::vector<std::string>& paths)>;
 
     CounterBrowserDlg(perf::CounterSource& source, CounterBrowserOptions options, AddCallback onAdd,
                       QWidget* parent = nullptr);
@@ -36,6 +39,9 @@ public:
     std::vector<std::string> ChosenPaths(QString* problem) const;
     // The machine typed or the empty text for the local computer.
     std::string Machine() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     void ReloadObjects();
@@ -61,6 +67,7 @@ private:
     QPlainTextEdit* explanation_ = nullptr;
     QLabel* status_ = nullptr;
     QPushButton* addButton_ = nullptr;
+    bool placed_ = false;
 };
 
 }  // namespace vantrel::app

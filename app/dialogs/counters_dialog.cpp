@@ -346,14 +346,15 @@ void CCountersDlg::OnAdd() {
     CounterBrowserOptions options;
     options.includeCostly = costlyBox_->isChecked();
     options.startPath = browsePath_;
+    options.keepVisible = QRect(list_->mapToGlobal(QPoint(0, 0)), list_->size());
     CounterBrowserDlg browser(
         monitor_.GetCounterSource(), options,
-        [this](const std::vector<std::string>& paths) { AddBrowsedCounters(paths); }, this);
+        [this](const std::vector<std::string>& paths) { return AddBrowsedCounters(paths); }, this);
     browser.exec();
 }
 
-void CCountersDlg::AddBrowsedCounters(const std::vector<std::string>& paths) {
-    if (paths.empty()) return;
+int CCountersDlg::AddBrowsedCounters(const std::vector<std::string>& paths) {
+    if (paths.empty()) return 0;
     std::vector<CounterEntry> added;
     bool dropped = false;
     for (const std::string& path : paths) {
@@ -381,6 +382,7 @@ void CCountersDlg::AddBrowsedCounters(const std::vector<std::string>& paths) {
         OnSelectionChanged();
     }
     if (dropped) ShowMessage(this, MessageString(kMsgTooManyCounters));
+    return static_cast<int>(added.size());
 }
 
 void CCountersDlg::OnDelete() {

@@ -44,7 +44,8 @@ public:
     const std::vector<CounterEntry>& WorkingList() const { return entries_; }
     int Selection() const { return selection_; }
     // Appends counters chosen in the browser, never beyond kMaxCounters entries.
-    void AddBrowsedCounters(const std::vector<std::string>& paths);
+    // Returns how many were appended (none beyond the limit of entries).
+    int AddBrowsedCounters(const std::vector<std::string>& paths);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/dialogs/dialog_placement.h"
 #include "app/dialogs/dialogs.h"
 #include "app/dialogs/help_contexts.h"
 #include "engine/monitor.h"
@@ -39,6 +40,14 @@ constexpr CounterChoice kCounterChoices[] = {
 };
 
 }  // namespace
+
+void CProfileWizardDlg::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (placed_) return;
+    placed_ = true;
+    // Every click changes the diagram at once; that is only seen when the wizard does not cover it.
+    if (QWidget* view = host_.GetViewWindow()) PlaceBeside(this, view->window()->frameGeometry());
+}
 
 CProfileWizardDlg::CProfileWizardDlg(DialogHost& host, QWidget* parent) : QDialog(parent), host_(host) {
     setWindowTitle(QStringLiteral("Create Monitoring Profile - Vantrel Wizard"));

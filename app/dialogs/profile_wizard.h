@@ -24,6 +24,9 @@ public:
     // The twelve-bit standard counter selection the boxes give.
     unsigned Selection() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void OnCounterClicked(int bit);
 
@@ -39,6 +42,7 @@ private:
     QCheckBox* axisNames_ = nullptr;
     QCheckBox* measuredValues_ = nullptr;
     QCheckBox* gridCircles_ = nullptr;
+    bool placed_ = false;
 };
 
 }  // namespace vantrel::app

@@ -123,7 +123,10 @@ void CounterBrowserTest::addHandsThePathsToTheCallback() {
     AnsweringPrompter prompter;
     std::vector<std::vector<std::string>> handed;
     CounterBrowserDlg browser(perf::DefaultCounterSource(), {},
-                              [&](const std::vector<std::string>& paths) { handed.push_back(paths); });
+                              [&](const std::vector<std::string>& paths) {
+                                  handed.push_back(paths);
+                                  return static_cast<int>(paths.size());
+                              });
     ChooseObject(&browser, "Memory");
     ChooseOnly(Child<QListWidget>(&browser, "counters"), QStringLiteral("% Committed Bytes In Use"));
     QTest::mouseClick(Child<QPushButton>(&browser, "add"), Qt::LeftButton);

@@ -2,6 +2,7 @@
 #include "app/dialogs/counters_dialog.h"
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -92,6 +93,7 @@ private slots:
     void wideLineAddedToScrollingList_data();
     void wideLineAddedToScrollingList();
     void helpOpensTheCountersTopic();
+    void browserOpensBesideTheListAndCountsWhatItAdded();
     void fieldsAreDisabledWithoutSelection_data();
     void fieldsAreDisabledWithoutSelection();
 };
@@ -669,6 +671,33 @@ void CountersDialogTest::helpOpensTheCountersTopic() {
     CCountersDlg dialog(host);
     QTest::mouseClick(Child<QPushButton>(&dialog, "help"), Qt::LeftButton);
     QCOMPARE(host.helpContexts, std::vector<unsigned>({0x20000u + 130}));
+}
+
+void CountersDialogTest::browserOpensBesideTheListAndCountsWhatItAdded() {
+    TestHost host;
+    host.SetAxes({{"CPU", kCpu0}});
+    AnsweringPrompter prompter;
+    CCountersDlg dialog(host);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* list = Child<CExtentListBox>(&dialog, "list");
+    QRect firstLine = list->visualItemRect(list->item(0));
+    firstLine.moveTopLeft(list->viewport()->mapToGlobal(firstLine.topLeft()));
+    QRect browserFrame;
+    QString status;
+    const ModalWatch watch = WhenModal([&](QWidget* browser) {
+        browserFrame = browser->frameGeometry();
+        auto* objects = Child<QComboBox>(browser, "object");
+        objects->setCurrentIndex(objects->findText(QStringLiteral("Memory")));
+        QTest::mouseClick(Child<QPushButton>(browser, "add"), Qt::LeftButton);
+        status = Child<QLabel>(browser, "status")->text();
+        QTest::mouseClick(Child<QPushButton>(browser, "close"), Qt::LeftButton);
+    });
+    QTest::mouseClick(Child<QPushButton>(&dialog, "add"), Qt::LeftButton);
+    QVERIFY(browserFrame.isValid());
+    QVERIFY2(!browserFrame.intersects(firstLine), "the browser hides the list's first line");
+    QCOMPARE(static_cast<int>(dialog.WorkingList().size()), 2);
+    QCOMPARE(status, QStringLiteral("1 counter added to the list."));
 }
 
 void CountersDialogTest::fieldsAreDisabledWithoutSelection_data() {

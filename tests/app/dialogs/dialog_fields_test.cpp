@@ -2,6 +2,7 @@
 #include <QTest>
 
 #include "app/dialogs/counter_path.h"
+#include "app/dialogs/dialog_placement.h"
 #include "app/dialogs/field_checks.h"
 #include "engine/perfdata/counter_path.h"
 
@@ -21,7 +22,30 @@ private slots:
     void machineParts();
     void computerNames_data();
     void computerNames();
+    void cornerBeside_data();
+    void cornerBeside();
 };
+
+void DialogFieldsTest::cornerBeside_data() {
+    QTest::addColumn<QRect>("keep");
+    QTest::addColumn<QSize>("frame");
+    QTest::addColumn<QPoint>("corner");
+    // On a 1024 x 768 area.
+    QTest::newRow("room on the right") << QRect(100, 100, 400, 350) << QSize(450, 400) << QPoint(500, 100);
+    QTest::newRow("room on the left only") << QRect(560, 50, 400, 350) << QSize(500, 400) << QPoint(60, 50);
+    QTest::newRow("room below only") << QRect(200, 0, 700, 300) << QSize(600, 400) << QPoint(200, 300);
+    QTest::newRow("moved up onto the area") << QRect(200, 500, 700, 200) << QSize(600, 400) << QPoint(200, 100);
+    // No side has room: the place that hides least of it (below, over its last rows).
+    QTest::newRow("no room anywhere") << QRect(255, 210, 430, 190) << QSize(560, 440) << QPoint(255, 328);
+    QTest::newRow("larger than the area") << QRect(0, 0, 100, 100) << QSize(2000, 1000) << QPoint(0, 0);
+}
+
+void DialogFieldsTest::cornerBeside() {
+    QFETCH(QRect, keep);
+    QFETCH(QSize, frame);
+    QFETCH(QPoint, corner);
+    QCOMPARE(CornerBeside(frame, keep, QRect(0, 0, 1024, 768)), corner);
+}
 
 void DialogFieldsTest::numbers_data() {
     QTest::addColumn<QString>("text");

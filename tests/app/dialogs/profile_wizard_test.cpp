@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "dialog_test_support.h"
@@ -39,6 +40,7 @@ private slots:
     void countersButtonOpensTheCountersDialog();
     void closeBoxKeepsWhatWasChosen();
     void helpOpensTheWizardTopic();
+    void opensBesideTheDiagram();
 };
 
 void ProfileWizardTest::opensWithTheDefaultsOfANewProfile() {
@@ -238,6 +240,21 @@ void ProfileWizardTest::helpOpensTheWizardTopic() {
     CProfileWizardDlg wizard(host);
     QTest::mouseClick(Child<QPushButton>(&wizard, "help"), Qt::LeftButton);
     QCOMPARE(host.helpContexts, std::vector<unsigned>({0x20000u + 106}));
+}
+
+void ProfileWizardTest::opensBesideTheDiagram() {
+    TestHost host;
+    QWidget main;
+    main.setGeometry(20, 30, 240, 220);
+    main.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&main));
+    host.view = &main;
+    CProfileWizardDlg wizard(host, &main);
+    wizard.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&wizard));
+    // The screen has room to its right, so every change can be watched while choosing.
+    QVERIFY2(!wizard.frameGeometry().intersects(main.frameGeometry()), "the wizard covers the diagram");
+    QVERIFY(wizard.screen()->availableGeometry().contains(wizard.frameGeometry()));
 }
 
 QTEST_MAIN(ProfileWizardTest)
