@@ -147,6 +147,8 @@ int RunPreview(QApplication& app, std::uint64_t id) {
 
 }  // namespace
 
+void NameSaverApplication() { QApplication::setApplicationName(QStringLiteral("lumidra")); }
+
 int RunSaver(int argc, char** argv) {
     // The modes that need no display are answered before Qt looks for one.
     const SaverCommand early = ParseArguments(argc, argv);
@@ -168,8 +170,7 @@ int RunSaver(int argc, char** argv) {
     }
 
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("lumidra"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Vantrel"));
+    NameSaverApplication();
     // Qt has taken its own options (-platform, -display, ...) out of argv by now.
     const SaverCommand command = ParseArguments(argc, argv);
     if (QScreen* screen = QGuiApplication::primaryScreen())

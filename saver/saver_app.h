@@ -8,4 +8,8 @@ namespace vantrel::saver {
 // The whole program; returns the exit status.
 int RunSaver(int argc, char** argv);
 
+// Names the running application. No display name is set: the window system would add it to every
+// title, and the dialogs' titles are to read exactly as they are given.
+void NameSaverApplication();
+
 }  // namespace vantrel::saver
