@@ -15,6 +15,9 @@ namespace {
 
 // Every this many rows the averaging state is kept, so showing any row replays at most this many.
 constexpr int kCheckpointRows = 1024;
+// A monitor has at most this many axes, so no log of ours has more; a made-up log with thousands of
+// columns must not make the averaging state many times larger than the file.
+constexpr std::size_t kMaxReplayAxes = 32;
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
@@ -66,6 +69,11 @@ ReplayModel::ReplayModel(LogFile log, const ReplayProfile* profile) : log_(std::
     if (profile) history_ = std::clamp(profile->history, 2, 120);
     for (int run = 0; run < RunCount(); ++run) {
         const LogRun& r = log_.runs[static_cast<std::size_t>(run)];
+        if (r.labels.size() > kMaxReplayAxes) {
+            log_.messages.push_back(log_.path + ":" + std::to_string(r.headingLine) + ": the run has " +
+                                    std::to_string(r.labels.size()) + " counters; the first " +
+                                    std::to_string(kMaxReplayAxes) + " are replayed");
+        }
         runFirstRow_.push_back(r.RowCount() > 0 ? RowCount() : -1);
         for (int row = 0; row < r.RowCount(); ++row) rows_.push_back({run, row});
     }
@@ -88,7 +96,7 @@ void ReplayModel::BuildAxes(const ReplayProfile* profile) {
         return seen.back().second;
     };
     for (const LogRun& run : log_.runs) {
-        for (int a = 0; a < run.AxisCount(); ++a) {
+        for (int a = 0; a < std::min(run.AxisCount(), static_cast<int>(kMaxReplayAxes)); ++a) {
             Seen& s = seenFor(run.labels[static_cast<std::size_t>(a)]);
             for (int row = 0; row < run.RowCount(); ++row) {
                 if (run.Failed(row, a)) continue;
@@ -100,7 +108,8 @@ void ReplayModel::BuildAxes(const ReplayProfile* profile) {
     for (const LogRun& run : log_.runs) {
         std::vector<ReplayAxis> axes;
         std::vector<bool> used(profile ? profile->axes.size() : 0, false);
-        for (const std::string& label : run.labels) {
+        for (std::size_t column = 0; column < run.labels.size() && column < kMaxReplayAxes; ++column) {
+            const std::string& label = run.labels[column];
             ReplayAxis axis;
             axis.label = label;
             const AxisHeading* match = nullptr;
@@ -229,7 +238,7 @@ void ReplayModel::BuildCheckpoints() {
         for (int row = 0; row < lr.RowCount(); ++row) {
             if (row % kCheckpointRows == 0) points.push_back(state);
             Step(state, run, row);
-            for (int a = 0; a < lr.AxisCount(); ++a) {
+            for (int a = 0; a < static_cast<int>(axes.size()); ++a) {
                 if (lr.Failed(row, a)) continue;
                 const ReplayAxis& axis = axes[static_cast<std::size_t>(a)];
                 if (StateOf(axis, lr.Value(row, a), lr.Critical(row, a)) == CellState::Critical) {
@@ -324,8 +333,9 @@ int ReplayModel::PreviousCriticalRow(int row) const {
 
 std::vector<std::string> ReplayModel::AxisLabels() const {
     std::vector<std::string> labels;
-    for (const LogRun& run : log_.runs) {
-        for (const std::string& label : run.labels) {
+    for (const std::vector<ReplayAxis>& axes : runAxes_) {
+        for (const ReplayAxis& axis : axes) {
+            const std::string& label = axis.label;
             if (std::find(labels.begin(), labels.end(), label) == labels.end()) labels.push_back(label);
         }
     }
@@ -337,8 +347,9 @@ int ReplayModel::MaximumRow(const std::string& label) const {
     double bestValue = 0.0;
     for (int run = 0; run < RunCount(); ++run) {
         const LogRun& lr = log_.runs[static_cast<std::size_t>(run)];
-        const auto it = std::find(lr.labels.begin(), lr.labels.end(), label);
-        if (it == lr.labels.end()) continue;
+        const auto end = lr.labels.begin() + static_cast<std::ptrdiff_t>(runAxes_[static_cast<std::size_t>(run)].size());
+        const auto it = std::find(lr.labels.begin(), end, label);
+        if (it == end) continue;
         const int a = static_cast<int>(it - lr.labels.begin());
         for (int row = 0; row < lr.RowCount(); ++row) {
             if (lr.Failed(row, a)) continue;

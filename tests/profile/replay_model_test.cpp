@@ -270,6 +270,22 @@ TEST(ReplayModel, ReplaysTheGoldenLogs) {
     EXPECT_EQ(frames, 3 + 1 + 2 + 0 + 3);
 }
 
+// A made-up log with more columns than a monitor has axes replays the first 32 and says so.
+TEST(ReplayModel, ReplaysAtMostAMonitorsAxes) {
+    std::string text = "Vantrel Log: W\n\nStarted on Friday 12/18/2026 at 22:00:00\nDate,Time";
+    for (int i = 0; i < 40; ++i) text += ",c" + std::to_string(i);
+    text += "\n12/18,22:00:02";
+    for (int i = 0; i < 40; ++i) text += "," + std::to_string(i) + ".00";
+    text += "\n";
+    ReplayModel model(Parse(text), nullptr);
+    EXPECT_EQ(model.Axes(0).size(), 32u);
+    EXPECT_EQ(model.Frame(0).axes.size(), 32u);
+    EXPECT_EQ(model.AxisLabels().size(), 32u);
+    EXPECT_EQ(model.MaximumRow("c39"), -1);
+    ASSERT_EQ(model.Log().messages.size(), 1u);
+    EXPECT_EQ(model.Log().messages[0], "t.csv:3: the run has 40 counters; the first 32 are replayed");
+}
+
 TEST(ReplayModel, FindsTheProfileBesideTheLog) {
     struct Row {
         const char* log;
