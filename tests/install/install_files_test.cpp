@@ -127,6 +127,7 @@ INSTANTIATE_TEST_SUITE_P(
     Programs, CompletionTest,
     ::testing::Values(
         CompletionRow{"KestovarWords", "kestovar", {"kestovar", "-r"}, "-remove\n-run\n"},
+        CompletionRow{"KestovarLongOptions", "kestovar", {"kestovar", "--"}, "--help\n--version\n"},
         CompletionRow{"KestovarProfilesAfterRun", "kestovar", {"kestovar", "-run", ""}, "Logs\nweb.vtrl\n"},
         CompletionRow{"KestovarProfilesAfterUpperCaseRun", "kestovar", {"kestovar", "-RUN", "w"}, "web.vtrl\n"},
         CompletionRow{"KestovarNothingAfterInstall", "kestovar", {"kestovar", "-install", ""}, "\n"},
