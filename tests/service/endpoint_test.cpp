@@ -383,6 +383,40 @@ INSTANTIATE_TEST_SUITE_P(Servers, HostileServerTable,
                                            HostileRow{"Answers100Megabytes", HostileServer::Kind::kEndless}),
                          [](const ::testing::TestParamInfo<HostileRow>& row) { return std::string(row.param.name); });
 
+TEST_F(EndpointTest, AMachineThatComesBackIsReadAgainAfterItsBackOff) {
+    // A port that nothing listens on yet: the one the server gets, taken and given back.
+    Serve();
+    const std::uint16_t port = server_.BoundPort();
+    server_.Stop();
+    auto now = Clock::now();
+    perf::RemoteSourceOptions options;
+    options.token = [](const perf::HostAddress&) { return std::string(); };
+    options.now = [&now] { return now; };
+    perf::RemoteCounterSource remote(options);
+    perf::QueryHandle query = 0;
+    remote.OpenQuery(&query);
+    perf::CounterHandle counter = 0;
+    remote.AddCounter(query, "\\\\127.0.0.2:" + std::to_string(port) + "\\Memory\\Available MBytes", &counter);
+    remote.CollectQuery(query);
+    double value = 0;
+    EXPECT_EQ(remote.ReadCounterValue(counter, &value), perf::kNoMachine);
+
+    HttpServer again;
+    std::string error;
+    ASSERT_TRUE(again.Start({"127.0.0.2", port, true}, [this](const ServerRequest& r) {
+        ++requests_;
+        return endpoint_->Handle(r);
+    }, ServerLimits{}, &error)) << error;
+    remote.CollectQuery(query);  // still in its back-off: not asked
+    EXPECT_EQ(requests_, 0);
+    EXPECT_EQ(remote.ReadCounterValue(counter, &value), perf::kNoMachine);
+    now += std::chrono::seconds(3);
+    remote.CollectQuery(query);
+    EXPECT_EQ(requests_, 1);
+    EXPECT_EQ(remote.ReadCounterValue(counter, &value), perf::kOk);
+    EXPECT_GT(value, 0);
+}
+
 TEST(RemoteSourceTest, AMachineWhereNothingListensFailsAtOnce) {
     perf::RemoteSourceOptions options;
     options.token = [](const perf::HostAddress&) { return std::string(); };
