@@ -27,21 +27,23 @@
 namespace vantrel::app {
 
 CMainFrame::CMainFrame(CVantrelApp& app, CVantrelDoc& doc)
-    : app_(app), doc_(doc), view_(new CVantrelView(doc, this)) {
+    : app_(app), doc_(doc), view_(new CVantrelView(doc, this)), commands_(this) {
     const ScreenSize screen = PrimaryScreenSize();
     setGeometry(DefaultWindowRect(QRect(0, 0, screen.width, screen.height)));
     setWindowFlag(Qt::FramelessWindowHint, true);
     setWindowTitle(QString::fromLatin1(kAppName));
     setCentralWidget(view_);
-    BuildMainMenu(menuBar(), [this](int id) { OnCommand(id); });
-    // The accelerators work without a menu bar too: their actions also belong to the window.
-    for (int id : {kIdFileNew, kIdFileOpen, kIdFileSave}) {
-        if (QAction* action = FindMenuAction(menuBar(), id)) addAction(action);
-    }
+    commands_.BuildMainMenu(menuBar());
+    contextMenu_ = new QMenu(this);
+    commands_.BuildContextMenu(contextMenu_);
+    // The accelerators work without a menu bar too: the actions also belong to the window.
+    for (QAction* action : commands_.All()) addAction(action);
+    ConnectCommands();
     menuBar()->hide();
     setMouseTracking(true);
     UpdateRecentMenu();
     CreateTimeBar();
+    UpdateCommandStates();
 }
 
 CMainFrame::~CMainFrame() { view_->ShowMonitor(nullptr); }
@@ -88,148 +90,166 @@ void CMainFrame::SetWindowFlagLive(Qt::WindowType flag, bool on) {
 void CMainFrame::SetCaption(bool on) { SetWindowFlagLive(Qt::FramelessWindowHint, !on); }
 void CMainFrame::SetOnTop(bool on) { SetWindowFlagLive(Qt::WindowStaysOnTopHint, on); }
 
-void CMainFrame::ActivateFrame() { ApplyFrameSettings(HasMenuBar() ? menuBar() : nullptr, true); }
+void CMainFrame::ActivateFrame() { ApplyFrameSettings(true); }
 
-void CMainFrame::ApplyFrameSettings(QWidget* menu, bool applyCaption) {
-    Monitor& monitor = ShownMonitor();
-    const MonitorSettings live = doc_.GetMonitor().GetMonitorSettings();
-    // Caption and top band belong to the window, the rest to what it shows.
-    MonitorSettings s = monitor.GetMonitorSettings();
-    s.Caption = live.Caption;
-    s.AlwaysOntop = live.AlwaysOntop;
-    SetOnTop(s.AlwaysOntop != 0);
-    if (applyCaption) {
-        if (!s.Caption) {
-            menuBar()->hide();
-            SetCaption(false);
-            return;
-        }
-        if (!HasMenuBar()) {
-            menuBar()->show();
-            SetCaption(true);
-            menu = menuBar();
-        }
+void CMainFrame::ApplyFrameSettings(bool applyCaption) {
+    SetOnTop(doc_.GetMonitor().GetMonitorSettings().AlwaysOntop != 0);
+    UpdateCommandStates();
+    if (!applyCaption) return;
+    if (doc_.GetMonitor().GetMonitorSettings().Caption == 0) {
+        menuBar()->hide();
+        SetCaption(false);
+    } else if (!HasMenuBar()) {
+        menuBar()->show();
+        SetCaption(true);
     }
-    if (!menu) return;
-    SetMenuCheck(menu, kIdShowNames, monitor.GetShowNames() != 0);
-    SetMenuCheck(menu, kIdShowValues, monitor.GetShowValues() != 0);
-    SetMenuCheck(menu, kIdShowNumbers, monitor.GetShowNumbers() != 0);
-    SetMenuCheck(menu, kIdAlwaysOnTop, s.AlwaysOntop != 0);
-    SetMenuCheck(menu, kIdShowCurrent, s.ShowCurrent != 0);
-    SetMenuCheck(menu, kIdShowAverage, s.ShowAverage != 0);
-    SetMenuCheck(menu, kIdShowMax, s.ShowMax != 0);
-    SetMenuCheck(menu, kIdBoldCur, s.BoldCur != 0);
-    SetMenuCheck(menu, kIdBoldAvg, s.BoldAvg != 0);
-    SetMenuCheck(menu, kIdBoldMax, s.BoldMax != 0);
-    SetMenuCheck(menu, kIdBoldCrit, s.BoldCrit != 0);
-    SetMenuCheck(menu, kIdCaption, s.Caption != 0);
-    UpdateReplayCommands(menu);
 }
 
-void CMainFrame::UpdateReplayCommands(QWidget* menu) {
-    if (QAction* live = FindMenuAction(menu, kIdBackToLive)) live->setEnabled(replaying_);
+namespace {
+
+// The flags of the monitor's settings that a check command toggles. Caption and top band belong to
+// the window, so they are the live profile's even while a replay is shown.
+struct SettingFlag {
+    Command command;
+    int MonitorSettings::* field;
+    bool window;
+};
+constexpr SettingFlag kSettingFlags[] = {
+    {Command::Caption, &MonitorSettings::Caption, true},
+    {Command::AlwaysOnTop, &MonitorSettings::AlwaysOntop, true},
+    {Command::ShowCurrent, &MonitorSettings::ShowCurrent, false},
+    {Command::ShowAverage, &MonitorSettings::ShowAverage, false},
+    {Command::ShowMax, &MonitorSettings::ShowMax, false},
+    {Command::BoldCur, &MonitorSettings::BoldCur, false},
+    {Command::BoldAvg, &MonitorSettings::BoldAvg, false},
+    {Command::BoldMax, &MonitorSettings::BoldMax, false},
+    {Command::BoldCrit, &MonitorSettings::BoldCrit, false},
+};
+
+// The display labels: switches of what is shown, not settings of the profile.
+struct LabelFlag {
+    Command command;
+    int (Monitor::*get)() const;
+    void (Monitor::*set)(int);
+};
+constexpr LabelFlag kLabelFlags[] = {
+    {Command::ShowNames, &Monitor::GetShowNames, &Monitor::SetShowNames},
+    {Command::ShowValues, &Monitor::GetShowValues, &Monitor::SetShowValues},
+    {Command::ShowNumbers, &Monitor::GetShowNumbers, &Monitor::SetShowNumbers},
+};
+
+}  // namespace
+
+void CMainFrame::ConnectCommands() {
+    // Commands that work on the live profile first end a replay, so they never act on a profile the
+    // window does not show; a connection made first runs first. The check commands act on what is
+    // shown, and the replay's own commands, Exit, About and Help leave it alone.
+    for (int i = 0; i < kCommandCount; ++i) {
+        const auto command = static_cast<Command>(i);
+        const bool keepsReplay = IsCheckCommand(command) || command == Command::OpenLog ||
+                                 command == Command::BackToLive || command == Command::AppAbout ||
+                                 command == Command::AppExit || command == Command::HelpContents;
+        if (!keepsReplay) connect(commands_[command], &QAction::triggered, this, &CMainFrame::EndReplay);
+    }
+    const auto on = [this](Command command, auto* receiver, auto slot) {
+        connect(commands_[command], &QAction::triggered, receiver, slot);
+    };
+    on(Command::FileNew, this, &CMainFrame::OnFileNew);
+    on(Command::FileOpen, this, &CMainFrame::OnFileOpen);
+    on(Command::FileSave, this, &CMainFrame::OnFileSave);
+    on(Command::FileSaveAs, this, &CMainFrame::OnFileSaveAs);
+    on(Command::OpenLog, this, &CMainFrame::OnOpenLog);
+    on(Command::BackToLive, this, &CMainFrame::EndReplay);
+    on(Command::AppExit, this, &CMainFrame::OnAppExit);
+    on(Command::Caption, this, &CMainFrame::OnCaption);
+    on(Command::AlwaysOnTop, this, &CMainFrame::OnAlwaysOnTop);
+    on(Command::HelpContents, this, &CMainFrame::OnHelpContents);
+    on(Command::AppAbout, this, &CMainFrame::OnAppAbout);
+    for (const SettingFlag& flag : kSettingFlags) {
+        if (!flag.window) connect(commands_[flag.command], &QAction::triggered, this, [this, c = flag.command] {
+            ToggleSetting(c);
+        });
+    }
+    for (const LabelFlag& flag : kLabelFlags) {
+        connect(commands_[flag.command], &QAction::triggered, this, [this, c = flag.command] { ToggleSetting(c); });
+    }
+    on(Command::Counters, &doc_, &CVantrelDoc::OnCounters);
+    on(Command::Preferences, &doc_, &CVantrelDoc::OnPreferences);
+    on(Command::LogSettings, &doc_, &CVantrelDoc::OnLogSettings);
+    on(Command::ViewLog, &doc_, &CVantrelDoc::OnViewLog);
+    on(Command::ConnectTo, &doc_, &CVantrelDoc::OnConnectTo);
+    on(Command::System, &doc_, &CVantrelDoc::OnSystem);
+    on(Command::Restart, &doc_, &CVantrelDoc::OnRestart);
+    on(Command::ResetMax, &doc_, &CVantrelDoc::OnResetMax);
+    on(Command::CleanLog, &doc_, &CVantrelDoc::OnCleanLog);
+    on(Command::CurColor, &doc_, &CVantrelDoc::OnCurColor);
+    on(Command::AvgColor, &doc_, &CVantrelDoc::OnAvgColor);
+    on(Command::MaxColor, &doc_, &CVantrelDoc::OnMaxColor);
+    on(Command::BackColor, &doc_, &CVantrelDoc::OnBackColor);
+    on(Command::TextColor, &doc_, &CVantrelDoc::OnTextColor);
+    on(Command::LinesColor, &doc_, &CVantrelDoc::OnLinesColor);
+    on(Command::CritColor, &doc_, &CVantrelDoc::OnCritColor);
+}
+
+void CMainFrame::UpdateCommandStates() {
+    const MonitorSettings live = doc_.GetMonitor().GetMonitorSettings();
+    Monitor& shown = ShownMonitor();
+    const MonitorSettings s = shown.GetMonitorSettings();
+    for (const SettingFlag& flag : kSettingFlags) {
+        commands_[flag.command]->setChecked((flag.window ? live : s).*flag.field != 0);
+    }
+    for (const LabelFlag& flag : kLabelFlags) commands_[flag.command]->setChecked((shown.*flag.get)() != 0);
+    commands_[Command::BackToLive]->setEnabled(replaying_);
 }
 
 Monitor& CMainFrame::ShownMonitor() { return replaying_ ? replay_.Display() : doc_.GetMonitor(); }
 
-int CMainFrame::ToggleFrameSetting(int id) {
-    // A replay's lines change only in the replay; the live profile stays as it is.
-    Monitor& monitor = id == kIdCaption || id == kIdAlwaysOnTop ? doc_.GetMonitor() : ShownMonitor();
-    MonitorSettings s = monitor.GetMonitorSettings();
-    int* flag = nullptr;
-    switch (id) {
-        case kIdCaption: flag = &s.Caption; break;
-        case kIdAlwaysOnTop: flag = &s.AlwaysOntop; break;
-        case kIdShowCurrent: flag = &s.ShowCurrent; break;
-        case kIdShowAverage: flag = &s.ShowAverage; break;
-        case kIdShowMax: flag = &s.ShowMax; break;
-        case kIdBoldCur: flag = &s.BoldCur; break;
-        case kIdBoldAvg: flag = &s.BoldAvg; break;
-        case kIdBoldMax: flag = &s.BoldMax; break;
-        case kIdBoldCrit: flag = &s.BoldCrit; break;
-        default: return 0;
+void CMainFrame::ToggleSetting(Command command) {
+    for (const SettingFlag& flag : kSettingFlags) {
+        if (flag.command != command) continue;
+        // A replay's lines change only in the replay; the live profile stays as it is.
+        Monitor& monitor = flag.window ? doc_.GetMonitor() : ShownMonitor();
+        MonitorSettings s = monitor.GetMonitorSettings();
+        s.*flag.field = s.*flag.field == 0 ? 1 : 0;
+        monitor.SetMonitorSettings(s);
+        monitor.ApplyAppearance();
     }
-    *flag = *flag == 0 ? 1 : 0;
-    if (HasMenuBar()) SetMenuCheck(menuBar(), id, *flag != 0);
-    monitor.SetMonitorSettings(s);
-    monitor.ApplyAppearance();
+    for (const LabelFlag& flag : kLabelFlags) {
+        if (flag.command != command) continue;
+        Monitor& monitor = ShownMonitor();
+        // These switches are display settings whose setters raise the modified flag; here they must not.
+        const bool modified = monitor.IsModified();
+        (monitor.*flag.set)((monitor.*flag.get)() ? 0 : 1);
+        monitor.SetModified(modified);
+    }
+    UpdateCommandStates();
     view_->update();
-    return *flag;
 }
 
-void CMainFrame::ToggleDisplayLabel(int id) {
-    Monitor& monitor = ShownMonitor();
-    // These switches are display settings whose setters raise the modified flag; here they must not.
-    const bool modified = monitor.IsModified();
-    int value = 0;
-    if (id == kIdShowNames) {
-        value = monitor.GetShowNames() ? 0 : 1;
-        monitor.SetShowNames(value);
-    } else if (id == kIdShowValues) {
-        value = monitor.GetShowValues() ? 0 : 1;
-        monitor.SetShowValues(value);
+void CMainFrame::OnCaption() {
+    ToggleSetting(Command::Caption);
+    if (doc_.GetMonitor().GetMonitorSettings().Caption != 0) {
+        menuBar()->show();
+        ActivateFrame();
+        SetCaption(true);
     } else {
-        value = monitor.GetShowNumbers() ? 0 : 1;
-        monitor.SetShowNumbers(value);
+        menuBar()->hide();
+        SetCaption(false);
     }
-    monitor.SetModified(modified);
-    if (HasMenuBar()) SetMenuCheck(menuBar(), id, value != 0);
-    view_->update();
 }
 
-void CMainFrame::OnCommand(int id) {
-    // Commands that work on the live profile first end a replay, so they never act on a profile the
-    // window does not show. The switches of lines and labels act on what is shown.
-    const bool keepsReplay = IsCheckCommand(id) || id == kIdOpenLog || id == kIdBackToLive || id == kIdAppAbout ||
-                             id == kIdAppExit || id == kIdHelpContents;
-    if (!keepsReplay) EndReplay();
-    switch (id) {
-        case kIdOpenLog: OnOpenLog(); return;
-        case kIdBackToLive: EndReplay(); return;
-        case kIdShowCurrent:
-        case kIdShowAverage:
-        case kIdShowMax:
-        case kIdBoldCur:
-        case kIdBoldAvg:
-        case kIdBoldMax:
-        case kIdBoldCrit: ToggleFrameSetting(id); return;
-        case kIdAlwaysOnTop: SetOnTop(ToggleFrameSetting(id) == 1); return;
-        case kIdCaption:
-            if (ToggleFrameSetting(id) == 1) {
-                menuBar()->show();
-                ActivateFrame();
-                SetCaption(true);
-            } else {
-                menuBar()->hide();
-                SetCaption(false);
-            }
-            return;
-        case kIdShowNames:
-        case kIdShowValues:
-        case kIdShowNumbers: ToggleDisplayLabel(id); return;
-        case kIdFileNew: app_.OnFileNew(); return;
-        case kIdFileOpen: app_.OnFileOpen(); return;
-        case kIdFileSave: app_.DoFileSave(); return;
-        case kIdFileSaveAs: app_.DoSave(QString()); return;
-        case kIdAppExit: close(); return;
-        case kIdAppAbout: app_.OnAppAbout(); return;
-        case kIdHelpContents: app_.WinHelp(kHelpDialogBase + kMainMenuResource); return;
-        default: break;
-    }
-    if (id >= kIdFileMru1 && id < kIdFileMru1 + kRecentFileCount) {
-        app_.OpenRecentFile(id - kIdFileMru1);
-        return;
-    }
-    doc_.OnCommand(id);
+void CMainFrame::OnAlwaysOnTop() {
+    ToggleSetting(Command::AlwaysOnTop);
+    SetOnTop(doc_.GetMonitor().GetMonitorSettings().AlwaysOntop != 0);
 }
 
-std::unique_ptr<QMenu> CMainFrame::CreateContextMenu() {
-    auto menu = std::make_unique<QMenu>(this);
-    // The chosen action is routed after the menu closes, as a tracked pop-up's command would be.
-    BuildContextMenu(menu.get(), [](int) {});
-    ApplyFrameSettings(menu.get(), false);
-    return menu;
-}
+void CMainFrame::OnFileNew() { app_.OnFileNew(); }
+void CMainFrame::OnFileOpen() { app_.OnFileOpen(); }
+void CMainFrame::OnFileSave() { app_.DoFileSave(); }
+void CMainFrame::OnFileSaveAs() { app_.DoSave(QString()); }
+void CMainFrame::OnAppExit() { close(); }
+void CMainFrame::OnAppAbout() { app_.OnAppAbout(); }
+void CMainFrame::OnHelpContents() { app_.WinHelp(kHelpDialogBase + kMainMenuResource); }
 
 void CMainFrame::OnOpenLog() {
     // The live profile's logs are the likely choice.
@@ -261,7 +281,7 @@ void CMainFrame::OnReplayLoaded() {
     timeBarHolder_->show();
     timeBar_->setFocus();
     UpdateTitle();
-    if (HasMenuBar()) ApplyFrameSettings(menuBar(), false);
+    UpdateCommandStates();
     const std::vector<std::string>& messages = replay_.Messages();
     if (!messages.empty()) {
         QString text = QStringLiteral("Some lines of the log could not be read and are left out:");
@@ -294,7 +314,7 @@ void CMainFrame::EndReplay() {
     timeBarHolder_->hide();
     doc_.StartMonitoring(true);
     UpdateTitle();
-    if (HasMenuBar()) ApplyFrameSettings(menuBar(), false);
+    UpdateCommandStates();
 }
 
 void CMainFrame::UpdateTitle() {
@@ -309,7 +329,12 @@ void CMainFrame::UpdateTitle() {
 void CMainFrame::UpdateRecentMenu() {
     QStringList paths;
     for (const std::string& path : app_.RecentFiles().Entries()) paths << QString::fromStdString(path);
-    SetRecentFiles(menuBar(), paths, [this](int id) { OnCommand(id); });
+    recentActions_ = commands_.SetRecentFiles(paths);
+    for (int i = 0; i < recentActions_.size(); ++i) {
+        // Opening a recent profile ends a replay, as every command on the live profile does.
+        connect(recentActions_[i], &QAction::triggered, this, &CMainFrame::EndReplay);
+        connect(recentActions_[i], &QAction::triggered, this, [this, i] { app_.OpenRecentFile(i); });
+    }
 }
 
 // The stored left and top are the outer corner, so a caption bar placed at the screen's edge stays on
@@ -413,7 +438,7 @@ void CMainFrame::mouseReleaseEvent(QMouseEvent* event) {
 void CMainFrame::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && InDiagram(event->position())) {
         drag_ = Drag::None;
-        OnCommand(kIdCaption);
+        commands_[Command::Caption]->trigger();
         event->accept();
         return;
     }
@@ -425,11 +450,9 @@ void CMainFrame::contextMenuEvent(QContextMenuEvent* event) {
         QMainWindow::contextMenuEvent(event);
         return;
     }
-    std::unique_ptr<QMenu> menu = CreateContextMenu();
-    QAction* chosen = menu->exec(event->globalPos());
-    const int id = chosen && chosen->data().isValid() ? chosen->data().toInt() : 0;
-    menu.reset();
-    if (id != 0) OnCommand(id);
+    // Z-order and check marks from the profile, the caption as it is; the chosen entry runs its own slot.
+    ApplyFrameSettings(false);
+    contextMenu_->exec(event->globalPos());
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

@@ -4,9 +4,9 @@
 // fields of the open profile.
 #include <QMainWindow>
 #include <QPointF>
-#include <memory>
 #include <vector>
 
+#include "app/menus.h"
 #include "app/replay_session.h"
 
 class QMenu;
@@ -30,16 +30,15 @@ public:
     // Brings caption, menu bar, z-order and check marks in line with the profile. Never shows the
     // window: the start-up does.
     void ActivateFrame();
-    // menu: the menu bar, a context menu, or null. applyCaption: also add or remove caption and
-    // menu bar.
-    void ApplyFrameSettings(QWidget* menu, bool applyCaption);
-    // Flips one flag of the profile and returns its new value (0 or 1).
-    int ToggleFrameSetting(int id);
-    // The command routing of menus, accelerators and the context menu.
-    void OnCommand(int id);
+    // applyCaption: also add or remove caption and menu bar.
+    void ApplyFrameSettings(bool applyCaption);
 
-    // Context menu 142 with check marks from the profile (whatever the menu bar shows).
-    std::unique_ptr<QMenu> CreateContextMenu();
+    // The one action of a command, shown by the menu bar and the context menu alike.
+    QAction* Action(Command command) const { return commands_[command]; }
+    // The context menu 142, made once.
+    QMenu* ContextMenu() const { return contextMenu_; }
+    // The recent-file entries of the File menu, newest first.
+    const QList<QAction*>& RecentFileActions() const { return recentActions_; }
 
     // Puts the window into the always-on-top band or takes it out; the profile is not changed.
     void SetOnTop(bool on);
@@ -77,18 +76,33 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
+private slots:
+    // The frame's commands; the document's are slots of the document.
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnOpenLog();
+    void OnAppExit();
+    void OnCaption();
+    void OnAlwaysOnTop();
+    void OnHelpContents();
+    void OnAppAbout();
+
 private:
     bool InDiagram(const QPointF& pos) const;
     Qt::Edges ResizeEdges(const QPointF& pos) const;
     void UpdateEdgeCursor(const QPointF& pos);
     void SetCaption(bool on);
     void SetWindowFlagLive(Qt::WindowType flag, bool on);
-    void ToggleDisplayLabel(int id);
+    void ConnectCommands();
+    // Flips one flag of the monitor's settings or its display labels, then shows it.
+    void ToggleSetting(Command command);
+    // Check marks and Back to Live from the profile, the replay and the shown monitor.
+    void UpdateCommandStates();
     void CreateTimeBar();
-    void OnOpenLog();
     void OnReplayLoaded();
     void OnReplayFailed(const QString& message);
-    void UpdateReplayCommands(QWidget* menu);
     // The monitor the view shows: the replay's while one is shown, else the profile's.
     Monitor& ShownMonitor();
 
@@ -97,6 +111,9 @@ private:
     CVantrelView* view_;
     CReplaySession replay_;
     CTimeBar* timeBar_;
+    CommandSet commands_;
+    QMenu* contextMenu_;
+    QList<QAction*> recentActions_;
     QToolBar* timeBarHolder_;
     bool replaying_ = false;
 

@@ -1,44 +1,93 @@
 #pragma once
-// The main menu 128 and the context menu 142 as data, built into Qt menus whose actions carry their
-// command ids. A chosen action reports its id to one handler, the frame's command routing.
-#include <QStringList>
-#include <functional>
+// The commands of the desktop program and the two menus that show them. Every command is one QAction,
+// made once; the main menu 128 and the context menu 142 are tables that place those same actions, so
+// a check mark set on an action shows in both menus and a chosen entry runs the action's slot once.
+#include <QList>
+#include <QString>
+#include <array>
+#include <utility>
+#include <vector>
 
 class QAction;
 class QMenu;
 class QMenuBar;
-class QWidget;
+class QObject;
 
 namespace vantrel::app {
 
-using CommandHandler = std::function<void(int id)>;
-
-// depth 0 is a top-level pop-up, deeper entries belong to the last shallower pop-up.
-struct MenuLine {
-    int depth;
-    const char* text;
-    int id;  // kPopup, kSeparator, kRecentFiles or a command id
+enum class Command {
+    FileNew,
+    FileOpen,
+    FileSave,
+    FileSaveAs,
+    OpenLog,
+    BackToLive,
+    ViewLog,
+    CleanLog,
+    LogSettings,
+    ResetMax,
+    Restart,
+    AppExit,
+    Caption,
+    AlwaysOnTop,
+    ShowNames,
+    ShowValues,
+    ShowNumbers,
+    ShowCurrent,
+    BoldCur,
+    CurColor,
+    ShowAverage,
+    BoldAvg,
+    AvgColor,
+    ShowMax,
+    BoldMax,
+    MaxColor,
+    BackColor,
+    TextColor,
+    LinesColor,
+    CritColor,
+    BoldCrit,
+    ConnectTo,
+    Counters,
+    Preferences,
+    System,
+    HelpContents,
+    AppAbout,
 };
-inline constexpr int kPopup = -1;
-inline constexpr int kSeparator = 0;
-inline constexpr int kRecentFiles = -2;  // where the recent-file entries go
+inline constexpr int kCommandCount = static_cast<int>(Command::AppAbout) + 1;
 
-// Fills the menu bar with menu 128; the recent-file place gets an empty section that
-// SetRecentFiles fills.
-void BuildMainMenu(QMenuBar* bar, const CommandHandler& handler);
-// Fills menu with the one pop-up of menu 142.
-void BuildContextMenu(QMenu* menu, const CommandHandler& handler);
+// Whether a command is one of the flags that carry a check mark.
+bool IsCheckCommand(Command command);
 
-// Whether an id is one of the flags that carry a check mark.
-bool IsCheckCommand(int id);
+class CommandSet {
+public:
+    // Makes every action, owned by owner, with its main-menu text, check box and shortcut.
+    explicit CommandSet(QObject* owner);
 
-// Sets the check mark of every action with this id, searching all pop-ups below menu (a QMenuBar or
-// a QMenu). Returns whether one was found.
-bool SetMenuCheck(QWidget* menu, int id, bool checked);
-// The action of an id below menu, or null.
-QAction* FindMenuAction(QWidget* menu, int id);
+    QAction* operator[](Command command) const { return actions_[static_cast<int>(command)]; }
+    const std::array<QAction*, kCommandCount>& All() const { return actions_; }
 
-// Replaces the recent-file entries (ids 57616 ...) of the File menu with "&1 name" ... entries.
-void SetRecentFiles(QMenuBar* bar, const QStringList& paths, const CommandHandler& handler);
+    // Fills the menu bar with menu 128. The recent-file place holds a disabled "Recent File" entry
+    // until SetRecentFiles puts entries there.
+    void BuildMainMenu(QMenuBar* bar);
+    // Fills menu with the one pop-up of menu 142. Its entries carry that menu's own texts while it is
+    // shown, the main menu's otherwise.
+    void BuildContextMenu(QMenu* menu);
+
+    // Replaces the recent-file entries of the File menu with new "&1 name" ... actions, owned by the
+    // File menu, and returns them; they are deleted at the next call.
+    QList<QAction*> SetRecentFiles(const QStringList& paths);
+
+private:
+    void ShowContextTexts(bool shown);
+
+    std::array<QAction*, kCommandCount> actions_{};
+    QMenu* fileMenu_ = nullptr;
+    QAction* recentPlace_ = nullptr;
+    QList<QAction*> recent_;
+    // The context menu's text of an action; swapped in while that menu is open.
+    std::vector<std::pair<QAction*, QString>> contextTexts_;
+    bool contextTextsShown_ = false;
+};
 
 }  // namespace vantrel::app

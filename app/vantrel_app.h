@@ -5,7 +5,7 @@
 //   CMainFrame    the window: caption, menu bar, always-on-top, dragging, the two menus;
 //   CVantrelView  paints the Monitor of the document, repainted by the collector thread;
 //   CVantrelDoc   owns the Monitor (engine/): profile file, collector, log.
-// Commands flow from the menus through CMainFrame::OnCommand to the frame, document or application;
+// Commands are actions that both menus share, each connected to a slot of the frame or the document;
 // samples flow from the collector thread into the Monitor and, as repaint requests, to the view.
 #include <QString>
 #include <QStringList>

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <thread>
 
-#include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/profile_names.h"
 #include "app/vantrel_app.h"
@@ -204,62 +203,45 @@ void CVantrelDoc::OnResetMax() {
 
 void CVantrelDoc::OnCleanLog() { monitor_->CleanLog(); }
 
-std::vector<Color> CustomColorsFor(int commandId) {
+std::vector<Color> CustomColorsFor(Command command) {
     std::vector<Color> colors;
-    if (commandId != kIdMaxColor && commandId != kIdAvgColor && commandId != kIdCurColor) return colors;
+    if (command != Command::MaxColor && command != Command::AvgColor && command != Command::CurColor) return colors;
     for (int i = 0; i < 16; ++i) {
         const int c = 255 - 4 * i;
-        if (commandId == kIdMaxColor) colors.push_back(MakeColor(0, c, c));
-        if (commandId == kIdAvgColor) colors.push_back(MakeColor(0, c, 0));
-        if (commandId == kIdCurColor) colors.push_back(MakeColor(c, c, 0));
+        if (command == Command::MaxColor) colors.push_back(MakeColor(0, c, c));
+        if (command == Command::AvgColor) colors.push_back(MakeColor(0, c, 0));
+        if (command == Command::CurColor) colors.push_back(MakeColor(c, c, 0));
     }
     return colors;
 }
 
-void CVantrelDoc::ChooseProfileColor(int commandId) {
+void CVantrelDoc::ChooseProfileColor(int MonitorSettings::* field, Command command) {
     MonitorSettings s = monitor_->GetMonitorSettings();
-    int* field = nullptr;
-    switch (commandId) {
-        case kIdMaxColor: field = &s.MaxColor; break;
-        case kIdAvgColor: field = &s.AvgColor; break;
-        case kIdCurColor: field = &s.CurColor; break;
-        case kIdBackColor: field = &s.BackColor; break;
-        case kIdTextColor: field = &s.TextColor; break;
-        case kIdLinesColor: field = &s.LineColor; break;
-        case kIdCritColor: field = &s.CritColor; break;
-        default: return;
-    }
     const std::optional<Color> chosen =
-        app_.GetInteraction().ChooseColor(GetViewWindow(), *field, CustomColorsFor(commandId));
+        app_.GetInteraction().ChooseColor(GetViewWindow(), s.*field, CustomColorsFor(command));
     if (!chosen) return;
-    *field = *chosen;
+    s.*field = *chosen;
     monitor_->SetMonitorSettings(s);
     monitor_->ApplyAppearance();
     UpdateAllViews();
 }
 
-void CVantrelDoc::OnCommand(int id) {
-    using Dialog = DialogRunner::Dialog;
-    switch (id) {
-        case kIdCounters: app_.Dialogs().Run(Dialog::Counters, *this, GetViewWindow()); break;
-        case kIdPreferences: app_.Dialogs().Run(Dialog::Preferences, *this, GetViewWindow()); break;
-        case kIdLogSettings: app_.Dialogs().Run(Dialog::LogSettings, *this, GetViewWindow()); break;
-        case kIdViewLog: app_.Dialogs().Run(Dialog::ViewLog, *this, GetViewWindow()); break;
-        case kIdConnectTo: app_.Dialogs().Run(Dialog::ConnectTo, *this, GetViewWindow()); break;
-        case kIdSystem: app_.Dialogs().Run(Dialog::System, *this, GetViewWindow()); break;
-        case kIdRestart: OnRestart(); break;
-        case kIdResetMax: OnResetMax(); break;
-        case kIdCleanLog: OnCleanLog(); break;
-        case kIdMaxColor:
-        case kIdAvgColor:
-        case kIdCurColor:
-        case kIdBackColor:
-        case kIdTextColor:
-        case kIdLinesColor:
-        case kIdCritColor: ChooseProfileColor(id); break;
-        default: break;
-    }
-}
+void CVantrelDoc::OnCurColor() { ChooseProfileColor(&MonitorSettings::CurColor, Command::CurColor); }
+void CVantrelDoc::OnAvgColor() { ChooseProfileColor(&MonitorSettings::AvgColor, Command::AvgColor); }
+void CVantrelDoc::OnMaxColor() { ChooseProfileColor(&MonitorSettings::MaxColor, Command::MaxColor); }
+void CVantrelDoc::OnBackColor() { ChooseProfileColor(&MonitorSettings::BackColor, Command::BackColor); }
+void CVantrelDoc::OnTextColor() { ChooseProfileColor(&MonitorSettings::TextColor, Command::TextColor); }
+void CVantrelDoc::OnLinesColor() { ChooseProfileColor(&MonitorSettings::LineColor, Command::LinesColor); }
+void CVantrelDoc::OnCritColor() { ChooseProfileColor(&MonitorSettings::CritColor, Command::CritColor); }
+
+void CVantrelDoc::RunDialog(DialogRunner::Dialog dialog) { app_.Dialogs().Run(dialog, *this, GetViewWindow()); }
+
+void CVantrelDoc::OnCounters() { RunDialog(DialogRunner::Dialog::Counters); }
+void CVantrelDoc::OnPreferences() { RunDialog(DialogRunner::Dialog::Preferences); }
+void CVantrelDoc::OnLogSettings() { RunDialog(DialogRunner::Dialog::LogSettings); }
+void CVantrelDoc::OnViewLog() { RunDialog(DialogRunner::Dialog::ViewLog); }
+void CVantrelDoc::OnConnectTo() { RunDialog(DialogRunner::Dialog::ConnectTo); }
+void CVantrelDoc::OnSystem() { RunDialog(DialogRunner::Dialog::System); }
 
 void CVantrelDoc::UpdateAllViews() {
     if (view_) view_->update();

@@ -8,6 +8,7 @@
 
 #include "app/dialogs/dialogs.h"
 #include "app/interaction.h"
+#include "app/menus.h"
 #include "engine/host.h"
 #include "engine/monitor.h"
 
@@ -40,12 +41,26 @@ public:
     int RunWizard();
     void AttachView(CVantrelView* view) { view_ = view; }
 
+public slots:
     // Commands of the document.
-    void OnCommand(int id);
+    void OnCounters();
+    void OnPreferences();
+    void OnLogSettings();
+    void OnViewLog();
+    void OnConnectTo();
+    void OnSystem();
     void OnRestart();
     void OnResetMax();
     void OnCleanLog();
-    void ChooseProfileColor(int commandId);
+    void OnCurColor();
+    void OnAvgColor();
+    void OnMaxColor();
+    void OnBackColor();
+    void OnTextColor();
+    void OnLinesColor();
+    void OnCritColor();
+
+public:
 
     // DialogHost
     Monitor& GetMonitor() override { return *monitor_; }
@@ -68,6 +83,9 @@ private:
     };
 
     bool StopCollecting();
+    void RunDialog(DialogRunner::Dialog dialog);
+    // Lets the user pick the colour of one field; a line colour's command brings its shades.
+    void ChooseProfileColor(int MonitorSettings::* field, Command command);
     void MakeNewProfile(const QString& path);
     HostWindowPtr ViewHost();
 
@@ -81,6 +99,6 @@ private:
 };
 
 // The 16 custom colours the picker offers for a line colour command; empty for the others.
-std::vector<Color> CustomColorsFor(int commandId);
+std::vector<Color> CustomColorsFor(Command command);
 
 }  // namespace vantrel::app

@@ -41,6 +41,8 @@ using namespace vantrel::app::testing;
 using Answer = Interaction::Answer;
 using Dialog = DialogRunner::Dialog;
 
+Q_DECLARE_METATYPE(vantrel::app::Command)
+
 namespace {
 
 // A program under test: fakes for the user, a real document, frame and view.
@@ -95,10 +97,20 @@ QByteArray FileBytes(const QString& path) {
 
 QPoint DiagramPoint(CMainFrame& frame) { return frame.View()->geometry().center(); }
 
-bool Checked(QWidget* menu, int id) {
-    QAction* action = FindMenuAction(menu, id);
-    return action && action->isChecked();
+// Every action below a menu bar or a menu, its pop-ups' entries included.
+QList<QAction*> ActionsBelow(QWidget* menu) {
+    QList<QAction*> found;
+    for (QAction* action : menu->actions()) {
+        if (action->menu()) {
+            found += ActionsBelow(action->menu());
+        } else if (!action->isSeparator()) {
+            found.push_back(action);
+        }
+    }
+    return found;
 }
+
+bool Checked(QWidget* menu, QAction* action) { return ActionsBelow(menu).contains(action) && action->isChecked(); }
 
 }  // namespace
 
@@ -206,9 +218,9 @@ void VantrelAppTest::newProfilesAreNumbered() {
     QCOMPARE(QFileInfo(p.Doc().GetPathName()).fileName(), QString("MyProfile.vtrl"));
     p.interaction.answers = {Answer::No, Answer::No};
     // Right after the start, while the collector thread may not have begun: no stop message.
-    p.Frame().OnCommand(kIdFileNew);
+    p.Frame().Action(Command::FileNew)->trigger();
     QCOMPARE(QFileInfo(p.Doc().GetPathName()).fileName(), QString("MyProfile2.vtrl"));
-    p.Frame().OnCommand(kIdFileNew);
+    p.Frame().Action(Command::FileNew)->trigger();
     QCOMPARE(QFileInfo(p.Doc().GetPathName()).fileName(), QString("MyProfile3.vtrl"));
     QCOMPARE(p.Doc().GetPathName(), home_->ProfileFolder() + "MyProfile3.vtrl");
     // Each File > New runs the wizard; new profiles stay out of the recent-file list until saved.
@@ -225,7 +237,7 @@ void VantrelAppTest::newProfileLeftEmptyByWizardAsksNothing() {
         if (dialog == Dialog::Wizard) host.GetMonitor().RemoveAllAxes();
         return 1;
     };
-    p.Frame().OnCommand(kIdFileNew);
+    p.Frame().Action(Command::FileNew)->trigger();
     p.interaction.questions.clear();
     QVERIFY(p.Frame().close());
     QVERIFY(p.interaction.questions.empty());
@@ -278,7 +290,7 @@ void VantrelAppTest::saveUnderSamePathLeavesLog() {
     QVERIFY(p.Mon().StopCollector());
     const std::string logBefore = p.Mon().GetLogPath();
     const QByteArray logBytes = FileBytes(QString::fromStdString(logBefore));
-    p.Frame().OnCommand(kIdFileSave);
+    p.Frame().Action(Command::FileSave)->trigger();
     QCOMPARE(p.Mon().GetLogPath(), logBefore);
     QCOMPARE(FileBytes(QString::fromStdString(logBefore)), logBytes);
     QVERIFY(p.interaction.messages.empty());
@@ -291,7 +303,7 @@ void VantrelAppTest::saveAsMovesLogToNewName() {
     const QString oldLog = QString::fromStdString(p.Mon().GetLogPath());
     QDir().mkpath(home_->Path("elsewhere"));
     p.interaction.savePath = home_->Path("elsewhere/New.vtrl");
-    p.Frame().OnCommand(kIdFileSaveAs);
+    p.Frame().Action(Command::FileSaveAs)->trigger();
     QCOMPARE(p.Doc().GetPathName(), p.interaction.savePath);
     QCOMPARE(p.interaction.proposedSavePath, path);
     QVERIFY(QFileInfo::exists(p.interaction.savePath));
@@ -387,7 +399,7 @@ void VantrelAppTest::colourChangeIsSavedSilently() {
     Program p;
     QVERIFY(p.Start(path));
     p.interaction.color = MakeColor(10, 20, 30);
-    p.Frame().OnCommand(kIdBackColor);
+    p.Frame().Action(Command::BackColor)->trigger();
     QCOMPARE(p.interaction.colorInitial, DefaultMonitorSettings().BackColor);
     QVERIFY(p.interaction.colorCustom.empty());
     QVERIFY(!p.Mon().IsModified());
@@ -397,16 +409,16 @@ void VantrelAppTest::colourChangeIsSavedSilently() {
 }
 
 void VantrelAppTest::colourCommandsOfferShadesForLines_data() {
-    QTest::addColumn<int>("command");
+    QTest::addColumn<Command>("command");
     QTest::addColumn<int>("firstShade");
     QTest::addColumn<int>("lastShade");
-    QTest::newRow("maximal line: cyan") << int(kIdMaxColor) << MakeColor(0, 255, 255) << MakeColor(0, 195, 195);
-    QTest::newRow("average line: green") << int(kIdAvgColor) << MakeColor(0, 255, 0) << MakeColor(0, 195, 0);
-    QTest::newRow("current line: yellow") << int(kIdCurColor) << MakeColor(255, 255, 0) << MakeColor(195, 195, 0);
+    QTest::newRow("maximal line: cyan") << Command::MaxColor << MakeColor(0, 255, 255) << MakeColor(0, 195, 195);
+    QTest::newRow("average line: green") << Command::AvgColor << MakeColor(0, 255, 0) << MakeColor(0, 195, 0);
+    QTest::newRow("current line: yellow") << Command::CurColor << MakeColor(255, 255, 0) << MakeColor(195, 195, 0);
 }
 
 void VantrelAppTest::colourCommandsOfferShadesForLines() {
-    QFETCH(int, command);
+    QFETCH(Command, command);
     QFETCH(int, firstShade);
     QFETCH(int, lastShade);
     const std::vector<Color> shades = CustomColorsFor(command);
@@ -462,15 +474,15 @@ void VantrelAppTest::doubleClickTogglesCaptionAndMenuBarTogether() {
     QCOMPARE(p.Mon().IsModified(), modified);
 
     // Changed through the context menu while the menu bar is hidden.
-    p.Frame().OnCommand(kIdShowMax);
-    p.Frame().OnCommand(kIdAlwaysOnTop);
+    p.Frame().Action(Command::ShowMax)->trigger();
+    p.Frame().Action(Command::AlwaysOnTop)->trigger();
     QTest::mouseDClick(frame.windowHandle(), Qt::LeftButton, {}, DiagramPoint(frame));
     QVERIFY(frame.HasCaption());
     QVERIFY(frame.HasMenuBar());
     QVERIFY(frame.IsOnTop());
-    QVERIFY(Checked(frame.menuBar(), kIdShowMax));
-    QVERIFY(Checked(frame.menuBar(), kIdAlwaysOnTop));
-    QVERIFY(Checked(frame.menuBar(), kIdCaption));
+    QVERIFY(Checked(frame.menuBar(), frame.Action(Command::ShowMax)));
+    QVERIFY(Checked(frame.menuBar(), frame.Action(Command::AlwaysOnTop)));
+    QVERIFY(Checked(frame.menuBar(), frame.Action(Command::Caption)));
 }
 
 void VantrelAppTest::draggingDiagramMovesWindow() {
@@ -496,64 +508,63 @@ void VantrelAppTest::draggingDiagramMovesWindow() {
 }
 
 void VantrelAppTest::contextMenuChecksFollowProfileWhileMenuBarHidden_data() {
-    QTest::addColumn<int>("command");
+    QTest::addColumn<Command>("command");
     QTest::addColumn<bool>("initially");
-    QTest::newRow("always on top") << int(kIdAlwaysOnTop) << false;
-    QTest::newRow("current show") << int(kIdShowCurrent) << true;
-    QTest::newRow("average show") << int(kIdShowAverage) << true;
-    QTest::newRow("maximal show") << int(kIdShowMax) << false;
-    QTest::newRow("current bold") << int(kIdBoldCur) << false;
-    QTest::newRow("average bold") << int(kIdBoldAvg) << true;
-    QTest::newRow("maximal bold") << int(kIdBoldMax) << false;
-    QTest::newRow("bold critical line") << int(kIdBoldCrit) << false;
-    QTest::newRow("names") << int(kIdShowNames) << true;
-    QTest::newRow("values") << int(kIdShowValues) << true;
-    QTest::newRow("numbers") << int(kIdShowNumbers) << false;
+    QTest::newRow("always on top") << Command::AlwaysOnTop << false;
+    QTest::newRow("current show") << Command::ShowCurrent << true;
+    QTest::newRow("average show") << Command::ShowAverage << true;
+    QTest::newRow("maximal show") << Command::ShowMax << false;
+    QTest::newRow("current bold") << Command::BoldCur << false;
+    QTest::newRow("average bold") << Command::BoldAvg << true;
+    QTest::newRow("maximal bold") << Command::BoldMax << false;
+    QTest::newRow("bold critical line") << Command::BoldCrit << false;
+    QTest::newRow("names") << Command::ShowNames << true;
+    QTest::newRow("values") << Command::ShowValues << true;
+    QTest::newRow("numbers") << Command::ShowNumbers << false;
 }
 
 void VantrelAppTest::contextMenuChecksFollowProfileWhileMenuBarHidden() {
-    QFETCH(int, command);
+    QFETCH(Command, command);
     QFETCH(bool, initially);
     Program p;
     QVERIFY(p.Start());
-    p.Frame().OnCommand(kIdCaption);
+    p.Frame().Action(Command::Caption)->trigger();
     QVERIFY(!p.Frame().HasMenuBar());
-    std::unique_ptr<QMenu> before = p.Frame().CreateContextMenu();
-    QCOMPARE(Checked(before.get(), command), initially);
-    QVERIFY(!Checked(before.get(), kIdCaption));
-    p.Frame().OnCommand(command);
-    std::unique_ptr<QMenu> after = p.Frame().CreateContextMenu();
-    QCOMPARE(Checked(after.get(), command), !initially);
+    QMenu* menu = p.Frame().ContextMenu();
+    QCOMPARE(Checked(menu, p.Frame().Action(command)), initially);
+    QVERIFY(!Checked(menu, p.Frame().Action(Command::Caption)));
+    p.Frame().Action(command)->trigger();
+    QCOMPARE(Checked(menu, p.Frame().Action(command)), !initially);
     QVERIFY(!p.Frame().HasMenuBar());
 }
 
 void VantrelAppTest::displayLabelsLeaveModifiedStateAlone_data() {
-    QTest::addColumn<int>("command");
+    QTest::addColumn<Command>("command");
     QTest::addColumn<bool>("modified");
-    for (const auto& [name, id] : {std::pair{"names", kIdShowNames}, std::pair{"values", kIdShowValues},
-                                   std::pair{"numbers", kIdShowNumbers}}) {
-        QTest::addRow("%s on an unmodified profile", name) << int(id) << false;
-        QTest::addRow("%s on a modified profile", name) << int(id) << true;
+    for (const auto& [name, id] : {std::pair{"names", Command::ShowNames}, std::pair{"values", Command::ShowValues},
+                                   std::pair{"numbers", Command::ShowNumbers}}) {
+        QTest::addRow("%s on an unmodified profile", name) << id << false;
+        QTest::addRow("%s on a modified profile", name) << id << true;
     }
 }
 
 void VantrelAppTest::displayLabelsLeaveModifiedStateAlone() {
-    QFETCH(int, command);
+    QFETCH(Command, command);
     QFETCH(bool, modified);
     const QString path = WriteProfile(home_->Path("Labels.vtrl"));
     Program p;
     QVERIFY(p.Start(path));
     auto value = [&] {
         Monitor& m = p.Mon();
-        return command == kIdShowNames ? m.GetShowNames() : command == kIdShowValues ? m.GetShowValues()
+        return command == Command::ShowNames ? m.GetShowNames() : command == Command::ShowValues ? m.GetShowValues()
                                                                                       : m.GetShowNumbers();
     };
     p.Mon().SetModified(modified);
     const int before = value();
-    p.Frame().OnCommand(command);
+    p.Frame().Action(command)->trigger();
     QCOMPARE(value(), before ? 0 : 1);
     QCOMPARE(p.Mon().IsModified(), modified);
-    QCOMPARE(Checked(p.Frame().menuBar(), command), before == 0);
+    QCOMPARE(Checked(p.Frame().menuBar(), p.Frame().Action(command)), before == 0);
 }
 
 void VantrelAppTest::recentFilesAppearInFileMenu() {
@@ -562,12 +573,14 @@ void VantrelAppTest::recentFilesAppearInFileMenu() {
     Program p;
     QVERIFY(p.Start(a));
     QVERIFY(p.app.OpenDocumentFile(b));
-    QAction* first = FindMenuAction(p.Frame().menuBar(), kIdFileMru1);
-    QAction* second = FindMenuAction(p.Frame().menuBar(), kIdFileMru1 + 1);
+    const QList<QAction*> recent = p.Frame().RecentFileActions();
+    QCOMPARE(recent.size(), 2);
+    QAction* first = recent[0];
+    QAction* second = recent[1];
+    QVERIFY(ActionsBelow(p.Frame().menuBar()).contains(first));
     QVERIFY(first && second);
     QCOMPARE(first->text(), QString("&1 B.vtrl"));
     QCOMPARE(second->text(), QString("&2 A.vtrl"));
-    QVERIFY(!FindMenuAction(p.Frame().menuBar(), kIdFileMru1 + 2));
     // Chosen from the menu, the entry opens and moves to the top; the store follows.
     second->trigger();
     QCOMPARE(p.Doc().GetPathName(), a);
@@ -673,27 +686,27 @@ void VantrelAppTest::handedOverProfileWaitsForOpenDialog() {
 }
 
 void VantrelAppTest::menuCommandsCarryTheirShortcuts_data() {
-    QTest::addColumn<int>("command");
+    QTest::addColumn<Command>("command");
     QTest::addColumn<QKeySequence>("keys");
-    QTest::newRow("new") << int(kIdFileNew) << QKeySequence(Qt::CTRL | Qt::Key_N);
-    QTest::newRow("open") << int(kIdFileOpen) << QKeySequence(Qt::CTRL | Qt::Key_O);
-    QTest::newRow("save") << int(kIdFileSave) << QKeySequence(Qt::CTRL | Qt::Key_S);
+    QTest::newRow("new") << Command::FileNew << QKeySequence(Qt::CTRL | Qt::Key_N);
+    QTest::newRow("open") << Command::FileOpen << QKeySequence(Qt::CTRL | Qt::Key_O);
+    QTest::newRow("save") << Command::FileSave << QKeySequence(Qt::CTRL | Qt::Key_S);
 }
 
 void VantrelAppTest::menuCommandsCarryTheirShortcuts() {
-    QFETCH(int, command);
+    QFETCH(Command, command);
     QFETCH(QKeySequence, keys);
     Program p;
     QVERIFY(p.Start());
-    QAction* action = FindMenuAction(p.Frame().menuBar(), command);
-    QVERIFY(action);
+    QAction* action = p.Frame().Action(command);
+    QVERIFY(ActionsBelow(p.Frame().menuBar()).contains(action));
     QCOMPARE(action->shortcut(), keys);
 }
 
 void VantrelAppTest::shortcutsWorkWithoutMenuBar() {
     Program p;
     QVERIFY(p.Start());
-    p.Frame().OnCommand(kIdCaption);
+    p.Frame().Action(Command::Caption)->trigger();
     QVERIFY(!p.Frame().HasMenuBar());
     p.Frame().activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&p.Frame()));
@@ -740,8 +753,8 @@ void VantrelAppTest::linkClickTakesWindowOutOfTopBandOnly() {
     QVERIFY(!p.Frame().IsOnTop());
     QCOMPARE(p.Mon().GetMonitorSettings().AlwaysOntop, 1);
     // Always On Top chosen twice puts it back.
-    p.Frame().OnCommand(kIdAlwaysOnTop);
-    p.Frame().OnCommand(kIdAlwaysOnTop);
+    p.Frame().Action(Command::AlwaysOnTop)->trigger();
+    p.Frame().Action(Command::AlwaysOnTop)->trigger();
     QVERIFY(p.Frame().IsOnTop());
 }
 
@@ -797,7 +810,7 @@ void VantrelAppTest::replayTimeBarJumpsToCriticalRowsAndMaxima() {
     QVERIFY(p.Start(recorded.profile));
     p.WaitUntilCollecting();
     p.interaction.logPath = recorded.log;
-    p.Frame().OnCommand(kIdOpenLog);
+    p.Frame().Action(Command::OpenLog)->trigger();
     QCOMPARE(p.interaction.logFolder, home_->Path("Logs"));
     QTRY_VERIFY(p.Frame().IsReplaying());
     // The live collector is stopped while the replay is shown.
@@ -871,7 +884,7 @@ void VantrelAppTest::replayPlaysAtTheChosenPace() {
     QTRY_VERIFY(!p.Frame().Replay().IsPlaying());
     QCOMPARE(Child<QToolButton>(p.Frame(), "replayPlay")->text(), QString("Play"));
     // A profile command ends the replay before it acts on the live profile.
-    p.Frame().OnCommand(kIdRestart);
+    p.Frame().Action(Command::Restart)->trigger();
     QVERIFY(!p.Frame().IsReplaying());
 }
 
@@ -930,11 +943,11 @@ void VantrelAppTest::logOnTheCommandLineIsReplayedOverTheRecentProfile() {
     QTRY_VERIFY(p.Frame().IsReplaying());
     QVERIFY(p.Frame().windowTitle().startsWith("Replay of Web-log.csv"));
     // Back to Live is offered in the context menu only while a replay is shown.
-    std::unique_ptr<QMenu> menu = p.Frame().CreateContextMenu();
-    QVERIFY(FindMenuAction(menu.get(), kIdBackToLive)->isEnabled());
-    p.Frame().OnCommand(kIdBackToLive);
-    menu = p.Frame().CreateContextMenu();
-    QVERIFY(!FindMenuAction(menu.get(), kIdBackToLive)->isEnabled());
+    QAction* live = p.Frame().Action(Command::BackToLive);
+    QVERIFY(ActionsBelow(p.Frame().ContextMenu()).contains(live));
+    QVERIFY(live->isEnabled());
+    p.Frame().Action(Command::BackToLive)->trigger();
+    QVERIFY(!live->isEnabled());
     QTRY_VERIFY(p.Mon().IsRunning());
 }
 
