@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QToolButton>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <memory>
 #include <thread>
@@ -110,6 +111,16 @@ QList<QAction*> ActionsBelow(QWidget* menu) {
     return found;
 }
 
+// The entry at a path of pop-up titles and an entry text, mnemonics left out.
+QAction* EntryAt(QWidget* menu, const QStringList& path) {
+    for (QAction* action : menu->actions()) {
+        if (QString(action->text()).remove('&') != path.front()) continue;
+        if (path.size() == 1) return action;
+        return action->menu() ? EntryAt(action->menu(), path.mid(1)) : nullptr;
+    }
+    return nullptr;
+}
+
 bool Checked(QWidget* menu, QAction* action) { return ActionsBelow(menu).contains(action) && action->isChecked(); }
 
 }  // namespace
@@ -141,6 +152,10 @@ private slots:
     void frameIsCreatedCentredWithoutCaption();
     void doubleClickTogglesCaptionAndMenuBarTogether();
     void draggingDiagramMovesWindow();
+    void bothMenusShowOneActionPerCommand();
+    void flagChosenInOneMenuShowsInTheOther_data();
+    void flagChosenInOneMenuShowsInTheOther();
+    void commandChosenInContextMenuRunsOnce();
     void contextMenuChecksFollowProfileWhileMenuBarHidden_data();
     void contextMenuChecksFollowProfileWhileMenuBarHidden();
     void displayLabelsLeaveModifiedStateAlone_data();
@@ -505,6 +520,87 @@ void VantrelAppTest::draggingDiagramMovesWindow() {
     QTest::mouseClick(window, Qt::LeftButton, {}, DiagramPoint(frame));
     QCOMPARE(frame.WindowRect().topLeft(), QPoint(140, 120));
     QVERIFY(frame.HasCaption());
+}
+
+void VantrelAppTest::bothMenusShowOneActionPerCommand() {
+    Program p;
+    QVERIFY(p.Start());
+    const QList<QAction*> bar = ActionsBelow(p.Frame().menuBar());
+    const QList<QAction*> context = ActionsBelow(p.Frame().ContextMenu());
+    QList<QAction*> commands;
+    for (int i = 0; i < kCommandCount; ++i) commands.push_back(p.Frame().Action(static_cast<Command>(i)));
+    for (QAction* action : commands) QCOMPARE(bar.count(action), 1);
+    for (QAction* action : context) {
+        QVERIFY2(commands.contains(action), qPrintable(action->text()));
+        QCOMPARE(context.count(action), 1);
+    }
+}
+
+void VantrelAppTest::flagChosenInOneMenuShowsInTheOther_data() {
+    QTest::addColumn<QStringList>("contextPath");
+    QTest::addColumn<QStringList>("barPath");
+    QTest::addColumn<bool>("fromContext");
+    const struct {
+        const char* name;
+        QStringList contextPath;
+        QStringList barPath;
+    } flags[] = {
+        {"always on top", {"Always On Top"}, {"Options", "Always On Top"}},
+        {"maximal line", {"Maximal Line", "Show"}, {"Options", "Maximal Line", "Show"}},
+        {"bold critical line", {"Diagram", "Bold Critical Line"}, {"Options", "Diagram", "Bold Critical Line"}},
+        {"names", {"Display Labels", "Names"}, {"Options", "Display Labels", "Names"}},
+    };
+    for (const auto& flag : flags) {
+        QTest::addRow("%s from the context menu", flag.name) << flag.contextPath << flag.barPath << true;
+        QTest::addRow("%s from the menu bar", flag.name) << flag.contextPath << flag.barPath << false;
+    }
+}
+
+void VantrelAppTest::flagChosenInOneMenuShowsInTheOther() {
+    QFETCH(QStringList, contextPath);
+    QFETCH(QStringList, barPath);
+    QFETCH(bool, fromContext);
+    Program p;
+    QVERIFY(p.Start());
+    QAction* inContext = EntryAt(p.Frame().ContextMenu(), contextPath);
+    QAction* inBar = EntryAt(p.Frame().menuBar(), barPath);
+    QVERIFY(inContext && inBar);
+    QAction* chosen = fromContext ? inContext : inBar;
+    QAction* other = fromContext ? inBar : inContext;
+    const bool before = other->isChecked();
+    chosen->trigger();
+    QCOMPARE(other->isChecked(), !before);
+    chosen->trigger();
+    QCOMPARE(other->isChecked(), before);
+}
+
+void VantrelAppTest::commandChosenInContextMenuRunsOnce() {
+    Program p;
+    QVERIFY(p.Start());
+    CMainFrame& frame = p.Frame();
+    p.dialogs.runs.clear();
+    QString shownText;
+    // The menu runs its own event loop; the entry is chosen from inside it, by the keyboard.
+    QTimer::singleShot(0, &frame, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QAction* counters = EntryAt(menu, {"Counters..."});
+        QVERIFY(counters);
+        shownText = counters->text();
+        menu->setActiveAction(counters);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    // Should the entry not be found, the menu still closes.
+    QTimer::singleShot(5000, &frame, [] {
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    const QPoint at = DiagramPoint(frame);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, frame.mapToGlobal(at));
+    QCoreApplication::sendEvent(&frame, &event);
+    QCOMPARE(p.dialogs.runs, std::vector<Dialog>{Dialog::Counters});
+    // The context menu shows its own texts; the main menu's are back once it is closed.
+    QCOMPARE(shownText, QString("Counters..."));
+    QCOMPARE(frame.Action(Command::Counters)->text(), QString("C&ounters..."));
 }
 
 void VantrelAppTest::contextMenuChecksFollowProfileWhileMenuBarHidden_data() {
