@@ -165,14 +165,14 @@ void CMainFrame::ConnectCommands() {
     on(Command::AlwaysOnTop, this, &CMainFrame::OnAlwaysOnTop);
     on(Command::HelpContents, this, &CMainFrame::OnHelpContents);
     on(Command::AppAbout, this, &CMainFrame::OnAppAbout);
+    // The flags of lines and labels only toggle; caption and top band also change the window.
+    const auto toggles = [this](Command command) {
+        connect(commands_[command], &QAction::triggered, this, [this, command] { ToggleSetting(command); });
+    };
     for (const SettingFlag& flag : kSettingFlags) {
-        if (!flag.window) connect(commands_[flag.command], &QAction::triggered, this, [this, c = flag.command] {
-            ToggleSetting(c);
-        });
+        if (!flag.window) toggles(flag.command);
     }
-    for (const LabelFlag& flag : kLabelFlags) {
-        connect(commands_[flag.command], &QAction::triggered, this, [this, c = flag.command] { ToggleSetting(c); });
-    }
+    for (const LabelFlag& flag : kLabelFlags) toggles(flag.command);
     on(Command::Counters, &doc_, &CVantrelDoc::OnCounters);
     on(Command::Preferences, &doc_, &CVantrelDoc::OnPreferences);
     on(Command::LogSettings, &doc_, &CVantrelDoc::OnLogSettings);
