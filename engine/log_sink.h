@@ -23,6 +23,13 @@ struct LogState {
     RunRecord run;
 };
 
+// What a log is doing, for a program that tells its user where the log goes.
+struct LogStatus {
+    bool open = false;    // a log file is open
+    std::string path;     // the log file, also when it could not be opened
+    std::string problem;  // why no file is open although logging is on; empty otherwise
+};
+
 class LogSink : public SampleSink {
 public:
     // Each returns true when, afterwards, logging is off or a log file is open.
@@ -34,6 +41,7 @@ public:
     // Takes new settings; with reopen, the log is opened again under them with a new run section.
     virtual void ApplySettings(const LogState& state, bool reopen) = 0;
     virtual std::string GetLogPath() const = 0;
+    virtual LogStatus GetLogStatus() const = 0;
     virtual void CloseLog() = 0;
 };
 

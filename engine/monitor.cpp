@@ -511,6 +511,11 @@ std::string Monitor::GetLogPath() const {
     return log ? log->GetLogPath() : std::string();
 }
 
+LogStatus Monitor::GetLogStatus() const {
+    auto log = Log();
+    return log ? log->GetLogStatus() : LogStatus{};
+}
+
 void Monitor::CloseLog() {
     if (auto log = Log()) log->CloseLog();
 }

@@ -136,6 +136,8 @@ public:
     bool StartRunSection();
     bool CleanLog();
     std::string GetLogPath() const;
+    // Where the log goes, or why it goes nowhere although logging is on.
+    LogStatus GetLogStatus() const;
     void CloseLog();
 
 private:

@@ -11,7 +11,7 @@ namespace vantrel::platform {
 
 namespace {
 
-FileSystemCalls DefaultCalls() { return FileSystemCalls{&::rename, &::fsync, &::write}; }
+FileSystemCalls DefaultCalls() { return FileSystemCalls{&::rename, &::renameat, &::fsync, &::write}; }
 
 }  // namespace
 

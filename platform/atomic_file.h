@@ -27,6 +27,7 @@ int WriteFully(int fd, std::string_view data);
 // survives. Tests set a field and restore the defaults with ResetFileSystemCalls().
 struct FileSystemCalls {
     int (*rename)(const char* from, const char* to);
+    int (*renameat)(int fromFolder, const char* from, int toFolder, const char* to);
     int (*fsync)(int fd);
     ssize_t (*write)(int fd, const void* data, size_t size);
 };

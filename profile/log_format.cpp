@@ -69,7 +69,7 @@ public:
     std::string Header(std::string_view baseName, std::string_view currentName,
                        std::string_view backupName) const override {
         const std::string address = HtmlText(platform::ProductWebAddress());
-        std::string text = "<html><body>\n<h1>";
+        std::string text = "<html><head><meta charset=\"utf-8\"></head><body>\n<h1>";
         Append(text, {"<a href=\"", address, "\">\n<img border=0 align=absmiddle alt=\"Home\" \nsrc=\"", address,
                       "/images/log.gif", "\"></a>\n"});
         Append(text, {"Vantrel Log: ", HtmlText(baseName), "</h1>\n"});

@@ -1,6 +1,7 @@
 #include "profile/log_writer.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,11 +25,20 @@ namespace {
 // never block on something that is not a plain file.
 constexpr int kOpenFlags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
 
-long long FileSize(const std::string& path) {
+// The size of a file in the log folder, 0 when it is not there.
+long long FileSizeIn(int folder, const std::string& name) {
     struct stat st {};
-    if (lstat(path.c_str(), &st) != 0) return 0;
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return 0;
     return static_cast<long long>(st.st_size);
 }
+
+// The whole text at offset (a file opened for appending puts it at its end whatever the offset).
+bool WriteAt(int fd, std::string_view text, off_t offset) {
+    if (lseek(fd, offset, SEEK_SET) < 0) return false;
+    return platform::WriteFully(fd, text) == 0;
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
 
 std::tm LocalTime(std::time_t t) {
     std::tm tm{};
@@ -82,28 +92,83 @@ bool LogWriter::OpenLog(bool forceRotate, const LogState& state) {
 bool LogWriter::Open(bool forceRotate) {
     Close();
     rowCount_ = 0;
+    sectionPending_ = false;
+    problem_.clear();
     if (Mode() == 0) return true;
     // No profile has named the log yet (a new profile before its first save).
-    if (logFolder_.empty()) return false;
-    if (!PrepareLogFile(forceRotate)) return false;
-
-    const bool appends = Format().Appends();
-    int fd = open(logPath_.c_str(), O_RDWR | kOpenFlags | (appends ? O_APPEND : 0));
-    struct stat st {};
-    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        close(fd);
-        fd = -1;
-    }
-    if (fd >= 0) {
-        file_ = fdopen(fd, appends ? "a" : "r+");
-        if (!file_) close(fd);
-    }
-    if (!file_) {
-        messages_.emplace_back(kMsgCannotWrite, MessageText(kMsgCannotWrite) + logPath_);
+    if (logFolder_.empty()) {
+        problem_ = "no profile has named the log yet";
         return false;
     }
-    if (fileIsNew_) WriteOverEnd(Format().Header(logBaseName_, currentName_, backupName_), {});
+    if (!PrepareLogFile(forceRotate)) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        CloseFolder();
+        // Another program logging to the same file is told to the user as the file being unwritable.
+        if (lockedOut_) messages_.emplace_back(kMsgCannotWrite, MessageText(kMsgCannotWrite) + logPath_);
+        return false;
+    }
+    headerWritten_ = false;
+    // When the disk has no room for it now, it goes first as soon as it has.
+    (void)EnsureHeader();
     return true;
+}
+
+bool LogWriter::OpenFolder() {
+    std::string folder = logFolder_;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    // Only the last level is made; a folder that is there already is fine.
+    if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
+        problem_ = "the log folder " + folder + " cannot be made (" + ErrorText(errno) + ")";
+        return false;
+    }
+    // The folder itself, never what a link there points to: the service logs as root, and every
+    // file below is made, rotated and removed relative to this handle.
+    dirFd_ = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirFd_ < 0) {
+        const int error = errno;
+        problem_ = error == ELOOP || error == ENOTDIR
+                       ? "the log folder " + folder + " is not a folder (a link or a file stands there)"
+                       : "the log folder " + folder + " cannot be opened (" + ErrorText(error) + ")";
+        return false;
+    }
+    return true;
+}
+
+void LogWriter::CloseFolder() {
+    if (dirFd_ >= 0) close(dirFd_);
+    dirFd_ = -1;
+}
+
+// Opens (or creates) the current log in the folder and takes its lock, so that one writer owns it
+// for as long as it is open; only then is it rotated, so a second writer can never move the first
+// one's log away.
+int LogWriter::OpenCurrent(bool* created) {
+    const int access = O_RDWR | kOpenFlags | (Format().Appends() ? O_APPEND : 0);
+    *created = false;
+    int fd = openat(dirFd_, currentName_.c_str(), access | O_CREAT | O_EXCL, 0666);
+    if (fd >= 0) *created = true;
+    else if (errno == EEXIST) fd = openat(dirFd_, currentName_.c_str(), access);
+    if (fd < 0) {
+        problem_ = "cannot open " + logPath_ + " (" + ErrorText(errno) + ")";
+        messages_.emplace_back(kMsgCannotWrite, MessageText(kMsgCannotWrite) + logPath_);
+        return -1;
+    }
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        problem_ = logPath_ + " is not a regular file";
+        close(fd);
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        problem_ = error == EWOULDBLOCK ? "another program is writing " + logPath_ + " (it holds the file's lock)"
+                                        : "cannot lock " + logPath_ + " (" + ErrorText(error) + ")";
+        lockedOut_ = true;
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool LogWriter::PrepareLogFile(bool forceRotate) {
@@ -112,38 +177,62 @@ bool LogWriter::PrepareLogFile(bool forceRotate) {
     currentName_ += extension;
     logPath_ = logFolder_ + currentName_;
     backupName_.clear();
-    fileIsNew_ = false;
+    lockedOut_ = false;
+    if (!OpenFolder()) return false;
 
-    mkdir(logFolder_.c_str(), 0755);
-
-    long long limit = static_cast<long long>(settings_.fileSize) * 1024;
-    if (forceRotate || FileSize(logPath_) >= limit) {
-        backupName_ = logBaseName_ + "-log-bkup";
-        backupName_ += extension;
-        std::string backupPath = logFolder_ + backupName_;
-        unlink(backupPath.c_str());
-        // rename moves a link itself, never what it points to.
-        if (platform::ActiveFileSystemCalls().rename(logPath_.c_str(), backupPath.c_str()) != 0) backupName_.clear();
-    }
-
-    int fd = open(logPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | kOpenFlags, 0666);
-    if (fd >= 0) {
-        fileIsNew_ = true;
-    } else if (errno == EEXIST) {
-        fd = open(logPath_.c_str(), O_WRONLY | kOpenFlags);
-    }
-    if (fd < 0) return false;
+    bool created = false;
+    fd_ = OpenCurrent(&created);
+    if (fd_ < 0) return false;
+    const long long limit = static_cast<long long>(settings_.fileSize) * 1024;
     struct stat st {};
-    bool usable = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-    // An existing empty file gets the header a new one gets; without it an HTML log has no end
-    // marker for its first run section to replace.
-    if (usable && st.st_size == 0) fileIsNew_ = true;
-    close(fd);
-    return usable;
+    const long long size = fstat(fd_, &st) == 0 ? static_cast<long long>(st.st_size) : 0;
+    // A file made just now has nothing to keep.
+    if (!created && (forceRotate || size >= limit)) {
+        std::string backupName = logBaseName_ + "-log-bkup";
+        backupName += extension;
+        unlinkat(dirFd_, backupName.c_str(), 0);
+        // renameat moves a link itself, never what it points to.
+        if (platform::ActiveFileSystemCalls().renameat(dirFd_, currentName_.c_str(), dirFd_, backupName.c_str()) ==
+            0) {
+            backupName_ = backupName;
+            close(fd_);
+            fd_ = OpenCurrent(&created);
+            if (fd_ < 0) return false;
+        }
+    }
+    return true;
+}
+
+// A file without its header (new, emptied, or left with a part of it by a write that failed) gets
+// it before anything else; anything else in the file is not ours to change.
+bool LogWriter::EnsureHeader() {
+    if (headerWritten_) return true;
+    const std::string header = Format().Header(logBaseName_, currentName_, backupName_);
+    struct stat st {};
+    if (fstat(fd_, &st) != 0) return false;
+    const auto size = static_cast<std::size_t>(st.st_size);
+    if (size > 0) {
+        bool cut = false;
+        if (size < header.size()) {
+            std::string start(size, '\0');
+            cut = pread(fd_, start.data(), size, 0) == static_cast<ssize_t>(size) && header.starts_with(start);
+        }
+        if (!cut) {
+            headerWritten_ = true;
+            return true;
+        }
+    }
+    if (ftruncate(fd_, 0) != 0) return false;
+    if (!WriteAt(fd_, header, 0)) {
+        (void)ftruncate(fd_, 0);
+        return false;
+    }
+    headerWritten_ = true;
+    return true;
 }
 
 bool LogWriter::EndsWith(std::string_view marker, long long* size) {
-    int fd = fileno(file_);
+    int fd = fd_;
     struct stat st {};
     if (fstat(fd, &st) != 0) {
         *size = 0;
@@ -156,43 +245,36 @@ bool LogWriter::EndsWith(std::string_view marker, long long* size) {
     return n == static_cast<ssize_t>(marker.size()) && std::memcmp(tail, marker.data(), marker.size()) == 0;
 }
 
-void LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker) {
+bool LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker) {
     long long size = 0;
     const bool overMarker = EndsWith(marker, &size);
-    WriteOverEnd(piece, marker, overMarker, size);
+    return WriteOverEnd(piece, marker, overMarker, size);
 }
 
-void LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker, bool overMarker,
+bool LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker, bool overMarker,
                              long long size) {
-    int fd = fileno(file_);
     const auto end = static_cast<off_t>(size);
     // Write errors are not reported, but the file must stay a complete document whatever fails.
     if (!overMarker) {
         // A format that appends has its file opened for appending; a file whose tail is not ours
         // keeps it and gets the piece after it.
-        if (!Format().Appends() && lseek(fd, end, SEEK_SET) < 0) return;
-        if (platform::WriteFully(fd, piece) != 0) (void)ftruncate(fd, end);
-        return;
+        if (WriteAt(fd_, piece, end)) return true;
+        (void)ftruncate(fd_, end);
+        return false;
     }
-    // The piece replaces the marker. Its part beyond the marker's length goes first: if that
-    // cannot be written, cutting the file back restores it exactly, and once it is written the file
-    // ends with the new marker already. Then the marker is overwritten in place.
+    // The piece replaces the marker in one write, so a program killed at any moment leaves either
+    // the old document or the new one. The room it needs is taken first: a full disk then fails
+    // before anything is written.
     const auto at = static_cast<off_t>(size - static_cast<long long>(marker.size()));
-    const std::string_view text(piece);
-    const std::size_t head = std::min(marker.size(), text.size());
-    if (text.size() > head) {
-        if (lseek(fd, end, SEEK_SET) < 0) return;
-        if (platform::WriteFully(fd, text.substr(head)) != 0) {
-            (void)ftruncate(fd, end);
-            return;
-        }
+    const auto grow = static_cast<off_t>(piece.size()) - static_cast<off_t>(marker.size());
+    if (grow > 0 && fallocate(fd_, FALLOC_FL_KEEP_SIZE, end, grow) != 0 && errno == ENOSPC) return false;
+    if (!WriteAt(fd_, piece, at)) {
+        // Back to the old length with the marker at its end; an overwrite in place needs no room.
+        if (ftruncate(fd_, end) == 0) (void)!pwrite(fd_, marker.data(), marker.size(), at);
+        return false;
     }
-    if (lseek(fd, at, SEEK_SET) < 0) return;
-    if (platform::WriteFully(fd, text.substr(0, head)) != 0) {
-        if (ftruncate(fd, end) == 0 && lseek(fd, at, SEEK_SET) >= 0) platform::WriteFully(fd, marker);
-        return;
-    }
-    if (text.size() < marker.size()) (void)ftruncate(fd, at + static_cast<off_t>(text.size()));
+    if (piece.size() < marker.size()) (void)ftruncate(fd_, at + static_cast<off_t>(piece.size()));
+    return true;
 }
 
 bool LogWriter::StartRunSection(const LogState& state) {
@@ -204,8 +286,11 @@ bool LogWriter::StartRunSection(const LogState& state) {
 }
 
 bool LogWriter::StartSection(std::time_t started, const std::vector<AxisHeading>& axes) {
-    if (!file_ || Mode() == 0) return Mode() == 0;
-    WriteOverEnd(Format().RunSection(LocalTime(started), Mode(), axes), Format().HeaderEnd());
+    if (fd_ < 0 || Mode() == 0) return Mode() == 0;
+    // A section that cannot be written now is written before the next row.
+    sectionPending_ = !(EnsureHeader() &&
+                        WriteOverEnd(Format().RunSection(LocalTime(started), Mode(), axes), Format().HeaderEnd()));
+    pendingStart_ = started;
     return true;
 }
 
@@ -224,7 +309,7 @@ void LogWriter::WriteSample(const SampleRecord& sample) {
     const std::time_t seconds = Seconds(sample.time);
     CheckLogSize(seconds);
     const int mode = Mode();
-    if (!file_ || mode == 0) {
+    if (fd_ < 0 || mode == 0) {
         Report(lock);
         return;
     }
@@ -233,6 +318,9 @@ void LogWriter::WriteSample(const SampleRecord& sample) {
     if (previousValues_.size() < count) previousValues_.resize(count, 0.0);
     if (lastRowValues_.size() < count) lastRowValues_.resize(count, 0.0);
 
+    // Taken back when the row cannot be written, so the next sample is compared with the last one
+    // that was.
+    const std::vector<double> before = previousValues_;
     std::vector<LogCell> cells(count);
     bool valueChanged = false;
     bool stateChanged = false;
@@ -272,17 +360,28 @@ void LogWriter::WriteSample(const SampleRecord& sample) {
 
     const LogFormat& format = Format();
     const std::string row = format.Row(LocalTime(seconds), rowCount_, cells);
-    if (format.Appends()) {
-        WriteOverEnd(row, {});
-    } else {
+    // The header and the run section come first when they could not be written before.
+    bool written = EnsureHeader();
+    if (written && sectionPending_) {
+        StartSection(pendingStart_, axes_);
+        written = !sectionPending_;
+    }
+    if (written && format.Appends()) {
+        written = WriteOverEnd(row, {});
+    } else if (written) {
         long long size = 0;
         // A row belongs in a run section: a file whose last one was lost gets a new one first.
         bool overSection = EndsWith(format.RowEnd(), &size);
         if (!overSection) {
             StartSection(seconds, axes_);
-            overSection = EndsWith(format.RowEnd(), &size);
+            overSection = !sectionPending_ && EndsWith(format.RowEnd(), &size);
         }
-        WriteOverEnd(row, format.RowEnd(), overSection, size);
+        written = overSection && WriteOverEnd(row, format.RowEnd(), overSection, size);
+    }
+    if (!written) {
+        previousValues_ = before;
+        Report(lock);
+        return;
     }
     lastRowValues_ = previousValues_;
     ++rowCount_;
@@ -296,9 +395,9 @@ void LogWriter::EndRun() {
 }
 
 void LogWriter::CheckLogSize(std::time_t now) {
-    if (Mode() == 0 || logPath_.empty()) return;
+    if (Mode() == 0 || logPath_.empty() || dirFd_ < 0) return;
     long long limit = static_cast<long long>(settings_.fileSize) * 1024;
-    if (FileSize(logPath_) < limit) return;
+    if (FileSizeIn(dirFd_, currentName_) < limit) return;
     Open(false);
     StartSection(now, axes_);
 }
@@ -333,9 +432,19 @@ void LogWriter::CloseLog() {
     Close();
 }
 
+LogStatus LogWriter::GetLogStatus() const {
+    std::lock_guard lock(mutex_);
+    LogStatus status;
+    status.open = fd_ >= 0;
+    status.path = logPath_;
+    if (!status.open && Mode() != 0) status.problem = problem_;
+    return status;
+}
+
 void LogWriter::Close() {
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    CloseFolder();
 }
 
 void AttachLogWriter(Monitor& monitor) {

@@ -34,6 +34,7 @@ public:
     bool CleanLog(const LogState& state) override;
     void ApplySettings(const LogState& state, bool reopen) override;
     std::string GetLogPath() const override;
+    LogStatus GetLogStatus() const override;
     void CloseLog() override;
 
     void BeginRun(const RunRecord& run) override;
@@ -45,18 +46,22 @@ private:
     int Mode() const;  // LogMode, with values outside 0..3 taken as 0
     const LogFormat& Format() const;
     bool Open(bool forceRotate);
-    // Names the current log after the format, makes the folder, rotates when forced or over the
-    // limit and creates the file; true when the file is usable.
+    // Names the current log after the format, opens the log folder, opens and locks the file and
+    // rotates it when forced or over the limit; true when fd_ is the usable, locked log.
     bool PrepareLogFile(bool forceRotate);
+    bool OpenFolder();
+    void CloseFolder();
+    int OpenCurrent(bool* created);
+    bool EnsureHeader();
     bool StartSection(std::time_t started, const std::vector<AxisHeading>& axes);
     void CheckLogSize(std::time_t now);
     void Close();
     // Writes `piece` over the end marker at the end of the file (or appends it, for a format that
-    // appends or when the file does not end with the marker) and on a failed write puts the file
-    // back as it was, so it never ends without its marker.
-    void WriteOverEnd(const std::string& piece, std::string_view marker);
+    // appends or when the file does not end with the marker) in one write; on a failed write the
+    // file is put back as it was, so it never ends without its marker. False when it was not written.
+    bool WriteOverEnd(const std::string& piece, std::string_view marker);
     // The same, for a caller that has just looked at the file's end (size, and whether it is marker).
-    void WriteOverEnd(const std::string& piece, std::string_view marker, bool overMarker, long long size);
+    bool WriteOverEnd(const std::string& piece, std::string_view marker, bool overMarker, long long size);
     bool EndsWith(std::string_view marker, long long* size);
     // Raises the messages queued meanwhile; called with mutex_ released.
     void Report(std::unique_lock<std::mutex>& lock);
@@ -66,13 +71,18 @@ private:
     std::vector<std::pair<int, std::string>> messages_;
     LogSettings settings_;
     std::vector<AxisHeading> axes_;  // of the run under way
-    std::FILE* file_ = nullptr;
+    int fd_ = -1;     // the open log, locked for as long as it is open
+    int dirFd_ = -1;  // its folder
     std::string logFolder_;
     std::string logPath_;
     std::string logBaseName_;
     std::string currentName_;
     std::string backupName_;
-    bool fileIsNew_ = false;
+    bool headerWritten_ = false;   // the open file has its header
+    bool sectionPending_ = false;  // the run section could not be written yet
+    std::time_t pendingStart_ = 0;
+    bool lockedOut_ = false;       // another writer holds the log
+    std::string problem_;          // why no log is open while logging is on
     std::vector<double> previousValues_;
     std::vector<double> lastRowValues_;
     int rowCount_ = 0;

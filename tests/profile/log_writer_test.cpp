@@ -2,7 +2,9 @@
 #include "profile/log_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -38,6 +40,8 @@ using testing_support::WriteFile;
 
 constexpr std::string_view kTableEnd = "</table><a name=end></body></html>";
 constexpr std::string_view kHeaderEnd = "<a name=end></body></html>";
+// The character set is declared, so a browser shows UTF-8 labels as they are.
+constexpr std::string_view kHeaderStart = "<html><head><meta charset=\"utf-8\"></head><body>\n<h1>";
 
 std::string Golden(const std::string& name) { return ReadFile(SourcePath("tests/profile/golden/" + name)); }
 
@@ -293,7 +297,7 @@ TEST_F(LogTest, ReopeningAppendsRunWithoutSecondHeader) {
     Log().SetLogProfile(Profile(), true);
     Log().WriteLogRow({1, 2, 3});
     std::string html = LogFile("Web-log.html");
-    EXPECT_EQ(Count(html, "<html><body>"), 1);
+    EXPECT_EQ(Count(html, "<html><head>"), 1);
     EXPECT_EQ(Count(html, "<table "), 2);
     EXPECT_EQ(Count(html, "</table>"), 2);
     EXPECT_TRUE(html.ends_with(kTableEnd));
@@ -307,7 +311,7 @@ TEST_F(LogTest, ExistingEmptyFileGetsHeader) {
     Log().SetLogProfile(Profile(), true);
     Log().WriteLogRow({1, 2, 3});
     std::string html = LogFile("Web-log.html");
-    EXPECT_TRUE(html.starts_with("<html><body>\n<h1>")) << html;
+    EXPECT_TRUE(html.starts_with(kHeaderStart)) << html;
     EXPECT_TRUE(html.ends_with(kTableEnd));
 }
 
@@ -411,7 +415,7 @@ TEST(LogNotify, InteractiveMonitorIsToldWhenLogCannotBeOpened) {
 
 // Every table closed and none nested, every row inside a table, the end marker last.
 void ExpectCompleteDocument(const std::string& html, const std::string& when) {
-    ASSERT_TRUE(html.starts_with("<html><body>\n<h1>")) << when;
+    ASSERT_TRUE(html.starts_with(kHeaderStart)) << when;
     ASSERT_TRUE(html.ends_with(kHeaderEnd)) << when << "\n" << html;
     EXPECT_EQ(Count(html, "</body></html>"), 1) << when;
     int depth = 0;
@@ -518,7 +522,7 @@ TEST_F(LogFaults, FailedRunSectionWriteLeavesFileAsBefore) {
 TEST_F(LogFaults, FailedRotationKeepsGrowingWithRunSections) {
     Configure(1, 0, 0);
     Log().SetLogProfile(Profile(), false);
-    platform::ActiveFileSystemCalls().rename = [](const char*, const char*) {
+    platform::ActiveFileSystemCalls().renameat = [](int, const char*, int, const char*) {
         errno = EBUSY;
         return -1;
     };
@@ -532,6 +536,168 @@ TEST_F(LogFaults, FailedRotationKeepsGrowingWithRunSections) {
     EXPECT_EQ(Count(html, "<table "), 3);
     EXPECT_EQ(Count(html, "<tr bgcolor=aliceblue>"), 2);
     ExpectCompleteDocument(html, "after failed rotations");
+}
+
+// Every write fails meanwhile, as on a full disk.
+class FullDisk {
+public:
+    FullDisk() {
+        platform::ActiveFileSystemCalls().write = [](int, const void*, size_t) -> ssize_t {
+            errno = ENOSPC;
+            return -1;
+        };
+    }
+    ~FullDisk() { platform::ResetFileSystemCalls(); }
+};
+
+// The disk is full when the header (a new log) or the run section (a new run) is due; once it has
+// room, both come before the next row.
+struct LostPieceRow {
+    const char* rowName;
+    int format;
+    bool newLog;  // the header is lost, else the second run's section
+};
+
+class LostPieceTest : public LogFaults, public ::testing::WithParamInterface<LostPieceRow> {};
+
+TEST_P(LostPieceTest, IsWrittenBeforeTheNextRow) {
+    const LostPieceRow& row = GetParam();
+    Configure(1, row.format, 16);
+    const std::string name = row.format == 1 ? "Web-log.csv" : "Web-log.html";
+    if (!row.newLog) {
+        Log().SetLogProfile(Profile(), true);
+        Log().WriteLogRow({1, 2, 3});
+        Log().EndRun();
+    }
+    {
+        FullDisk full;
+        if (row.newLog) Log().SetLogProfile(Profile(), false);
+        StartRun();
+        Log().WriteLogRow({4, 5, 6});
+    }
+    At(22, 0, 5);
+    Log().WriteLogRow({7, 8, 9});
+    const std::string log = LogFile(name);
+    const int runs = row.newLog ? 1 : 2;
+    if (row.format == 1) {
+        EXPECT_TRUE(log.starts_with("Vantrel Log: Web\n\nStarted on ")) << log;
+        EXPECT_EQ(Count(log, "Vantrel Log: "), 1) << log;
+        EXPECT_EQ(Count(log, "Date,Time,CPU,Free %,Net <KB>\n"), runs) << log;
+        EXPECT_TRUE(log.ends_with("Date,Time,CPU,Free %,Net <KB>\n12/18,22:00:05,7.00,92.00,0.01\n")) << log;
+    } else {
+        ExpectCompleteDocument(log, "after the disk had room again");
+        EXPECT_EQ(Count(log, "<table "), runs) << log;
+        EXPECT_NE(log.find(" </tr>\n\n <tr bgcolor=aliceblue><td>12/18</td><td>22:00:05</td>"), std::string::npos)
+            << log;
+    }
+    EXPECT_EQ(Count(log, "5.00"), 0) << "the row that found the disk full is not written: " << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pieces, LostPieceTest,
+                         ::testing::Values(LostPieceRow{"HtmlHeader", 0, true}, LostPieceRow{"HtmlRunSection", 0, false},
+                                           LostPieceRow{"CsvHeader", 1, true}, LostPieceRow{"CsvRunSection", 1, false}),
+                         [](const ::testing::TestParamInfo<LostPieceRow>& p) { return p.param.rowName; });
+
+// A row and a run section each reach the file in one write: a program killed between two writes
+// would leave a fragment in the middle of the document.
+TEST_F(LogFaults, ARowAndARunSectionAreOneWriteEach) {
+    static int writes;
+    Log().SetLogProfile(Profile(), false);
+    platform::ActiveFileSystemCalls().write = [](int fd, const void* data, size_t size) -> ssize_t {
+        ++writes;
+        return ::write(fd, data, size);
+    };
+    writes = 0;
+    StartRun();
+    EXPECT_EQ(writes, 1);
+    writes = 0;
+    Log().WriteLogRow({1, 2, 3});
+    EXPECT_EQ(writes, 1);
+}
+
+// A row the disk had no room for is not counted: the next one takes its colour, and in LogMode 2
+// the change it carried is still a change.
+TEST_F(LogFaults, ARowThatWasNotWrittenAdvancesNothing) {
+    Configure(2, 0, 16);
+    Log().SetLogProfile(Profile(), true);
+    Log().WriteLogRow({1, 2, 3});
+    {
+        FullDisk full;
+        Log().WriteLogRow({4, 5, 6});
+    }
+    Log().WriteLogRow({4, 5, 6});
+    const std::string html = LogFile("Web-log.html");
+    EXPECT_EQ(Count(html, "<tr bgcolor="), 2) << html;
+    EXPECT_EQ(Count(html, "<tr bgcolor=whitesmoke>"), 1) << html;
+    EXPECT_NE(html.find(">4.00 <font color=red>"), std::string::npos) << html;
+}
+
+// The log folder is opened without following a link: whatever a link there points to is neither
+// written, rotated nor removed.
+struct FolderRow {
+    const char* rowName;
+    bool link;  // a link to another folder, else a plain file, stands at Logs
+};
+
+class LogFolderTest : public LogTest, public ::testing::WithParamInterface<FolderRow> {};
+
+TEST_P(LogFolderTest, ThatIsNoRealFolderIsRefused) {
+    const std::string elsewhere = dir_ / "elsewhere";
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    WriteFile(elsewhere + "/Web-log.html", std::string(20000, 'x'));
+    WriteFile(elsewhere + "/Web-log-bkup.html", "old backup");
+    if (GetParam().link) ASSERT_EQ(symlink(elsewhere.c_str(), (dir_ / "Logs").c_str()), 0);
+    else WriteFile(dir_ / "Logs", "a file");
+
+    EXPECT_FALSE(Log().SetLogProfile(Profile(), true));
+    Log().WriteLogRow({1, 2, 3});
+    Log().CleanLog();
+    Log().WriteLogRow({4, 5, 6});
+    EXPECT_EQ(ReadFile(elsewhere + "/Web-log.html"), std::string(20000, 'x'));
+    EXPECT_EQ(ReadFile(elsewhere + "/Web-log-bkup.html"), "old backup");
+    EXPECT_EQ(test_support::FolderEntries(elsewhere), (std::vector<std::string>{"Web-log-bkup.html", "Web-log.html"}));
+    const LogStatus status = monitor_.GetLogStatus();
+    EXPECT_FALSE(status.open);
+    EXPECT_NE(status.problem.find("is not a folder"), std::string::npos) << status.problem;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LogFolderTest,
+                         ::testing::Values(FolderRow{"LinkToAnotherFolder", true}, FolderRow{"File", false}),
+                         [](const ::testing::TestParamInfo<FolderRow>& p) { return p.param.rowName; });
+
+// One writer per log: a second monitor on the same profile logs nothing and never rotates the
+// first one's file, and says why.
+TEST_F(LogTest, ASecondWriterOfTheSameLogLogsNothing) {
+    Configure(1, 0, 0);
+    Log().SetLogProfile(Profile(), true);
+    Log().WriteLogRow({1, 2, 3});
+    Monitor second(false);
+    AttachLogWriter(second);
+    second.AddCounterAxis("CPU", false, 0, 100, 80, 1, "\\Processor(_Total)\\% Processor Time");
+    second.SetMonitorSettings(monitor_.GetMonitorSettings());
+    const std::string before = LogFile("Web-log.html");
+    EXPECT_FALSE(second.SetLogProfile(Profile(), false));
+    second.BeginRun();
+    CompleteSampleOf(second, {50});
+    second.CleanLog();
+    EXPECT_EQ(LogFile("Web-log.html"), before);
+    const LogStatus status = second.GetLogStatus();
+    EXPECT_FALSE(status.open);
+    EXPECT_EQ(status.path, dir_ / "Logs/Web-log.html");
+    EXPECT_NE(status.problem.find("another program is writing " + status.path), std::string::npos) << status.problem;
+    EXPECT_TRUE(monitor_.GetLogStatus().open);
+    second.EndRun();
+}
+
+// The lock is held for as long as the log is open, and gone with it.
+TEST_F(LogTest, TheLogIsLockedWhileItIsOpen) {
+    Log().SetLogProfile(Profile(), false);
+    const int fd = open((dir_ / "Logs/Web-log.html").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+    Log().CloseLog();
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+    close(fd);
 }
 
 TEST_F(LogTest, ForeignTailIsKeptAndNewTableAppended) {
