@@ -56,17 +56,31 @@ std::string NotificationFor(const ServiceStatus& status) {
     return message;
 }
 
+std::string OctalMode(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
 // A folder the service writes its default logs into: ours, not a link, writable by us alone. A
-// group- or world-writable folder would let another user put a link where a log file goes.
-int SecureFolder(const std::string& path) {
+// group- or world-writable folder would let another user put a link where a log file goes; its
+// mode is changed, and *changed says how.
+int SecureFolder(const std::string& path, std::string* changed) {
     if (int rc = platform::MakeDirectories(path, 0755)) return rc;
     int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno;
     struct stat st;
     int rc = 0;
-    if (::fstat(fd, &st) != 0) rc = errno;
-    else if (st.st_uid != ::geteuid()) rc = EPERM;
-    else if ((st.st_mode & 022) != 0 && ::fchmod(fd, st.st_mode & 07755) != 0) rc = errno;
+    if (::fstat(fd, &st) != 0) {
+        rc = errno;
+    } else if (st.st_uid != ::geteuid()) {
+        rc = EPERM;
+    } else if ((st.st_mode & 022) != 0) {
+        const mode_t mode = st.st_mode & 07755;
+        if (::fchmod(fd, mode) != 0) rc = errno;
+        else *changed = "the folder " + path + " could be written by others (mode " + OctalMode(st.st_mode) +
+                        "); its mode is now " + OctalMode(mode);
+    }
     ::close(fd);
     return rc;
 }
@@ -230,15 +244,42 @@ bool ServiceHost::StopRequested() const {
     return stopRequested_;
 }
 
-bool ServiceHost::PrepareDefaultLogFolder(const std::string& folder) {
-    int rc = SecureFolder(folder);
-    if (rc == 0) rc = SecureFolder(folder + "/Logs");
+bool ServiceHost::PrepareDefaultLogFolder(const std::string& folder, std::string* logOff) {
+    std::string changed;
+    int rc = SecureFolder(folder, &changed);
+    if (!changed.empty()) ReportLogNotice(changed);
+    changed.clear();
+    if (rc == 0) rc = SecureFolder(folder + "/Logs", &changed);
+    if (!changed.empty()) ReportLogNotice(changed);
     if (rc == 0) return true;
-    std::string text = "the log folder " + folder + "/Logs cannot be used safely (" +
-                       std::strerror(rc) + "); the default profile runs without a log";
-    if (console_) std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
-    else platform::WriteSystemLogError(kServiceName, text);
+    *logOff = "the log folder " + folder + "/Logs cannot be used safely (" + std::strerror(rc) + ")";
+    ReportLogNotice(*logOff + "; the default profile runs without a log");
     return false;
+}
+
+void ServiceHost::ReportLogNotice(const std::string& text) {
+    std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+    std::fflush(stderr);
+    if (!console_) platform::WriteSystemLogError(kServiceName, text);
+}
+
+void ServiceHost::TellWhereTheLogGoes(const Monitor& monitor, const std::string& logOff) {
+    const int mode = monitor.GetMonitorSettings().LogMode;
+    const LogStatus status = monitor.GetLogStatus();
+    std::string line;
+    if (!logOff.empty()) {
+        line = "Logging is off: " + logOff;
+    } else if (mode < 1 || mode > 3) {
+        line = "Logging is off: the profile's LogMode is " + platform::FormatInt(mode) + " (log nothing)";
+    } else if (status.open) {
+        line = "Logging to " + status.path;
+    } else {
+        line = "Logging is off: " + status.problem;
+        ReportLogNotice("logging is off: " + status.problem);
+    }
+    if (!console_) return;
+    std::fprintf(out_, "%s\n", line.c_str());
+    std::fflush(out_);
 }
 
 void ServiceHost::ReportRunError(const std::string& message, int error) {
@@ -282,6 +323,7 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         monitor->ResetSettings();
         // A file that loads without a single counter is an empty profile: the default set runs instead.
         bool loaded = LoadProfile(*monitor, profile) && monitor->GetAxisCount() > 0;
+        std::string logOff;
 
         if (!ReportPending()) return;
         if (!loaded) {
@@ -293,7 +335,7 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
             MonitorSettings settings = monitor->GetMonitorSettings();
             settings.Interval = kDefaultProfileInterval;
             std::string folder = platform::ServiceStateFolder();
-            if (!PrepareDefaultLogFolder(folder)) settings.LogMode = 0;
+            if (!PrepareDefaultLogFolder(folder, &logOff)) settings.LogMode = 0;
             monitor->SetMonitorSettings(settings);
             // The state folder stands in for the program's own folder as the current directory. The
             // log path below is absolute, so the run does not depend on this succeeding.
@@ -303,6 +345,7 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         } else {
             loadedProfile_ = profile;
         }
+        TellWhereTheLogGoes(*monitor, logOff);
         // A stop that came while the profile was read ends the run before any sampling starts.
         if (!ReportPending() || StopRequested()) return;
 

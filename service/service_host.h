@@ -17,6 +17,10 @@
 #include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
+namespace vantrel {
+class Monitor;
+}  // namespace vantrel
+
 namespace vantrel::service {
 
 enum class ServiceState { Stopped, StartPending, StopPending, Running };
@@ -107,7 +111,13 @@ private:
     bool ReportPending() { return ReportServiceStatus(ServiceState::StartPending, 0, kStartWaitHintMs); }
     bool StopRequested() const;
     std::string ProfileFromSettings(const platform::SettingsSnapshot& users) const;
-    bool PrepareDefaultLogFolder(const std::string& folder);
+    // Makes the default profile's log folder safe to write; false, with the reason in *logOff, when
+    // it cannot be.
+    bool PrepareDefaultLogFolder(const std::string& folder, std::string* logOff);
+    // Something about the log the user must hear: standard error, and the system log as a service.
+    void ReportLogNotice(const std::string& text);
+    // The console's line after the start lines: the log file, or that logging is off and why.
+    void TellWhereTheLogGoes(const Monitor& monitor, const std::string& logOff);
     // A failure that ends the run: recorded as the last error (the exit code) in both modes, and
     // written to the system log as a service or to standard error in console mode.
     void ReportRunError(const std::string& message, int error);

@@ -174,7 +174,7 @@ TEST_P(ConsoleStopTest, RunsAProfileUntilInterrupted) {
     run.Signal(GetParam().signal);
     EXPECT_EQ(run.Wait(), 0);
 
-    EXPECT_EQ(run.Stdout(), std::string(kConsoleStart) + "Stopping service Vantrel.\n");
+    EXPECT_EQ(run.Stdout(), std::string(kConsoleStart) + "Logging to " + log + "\nStopping service Vantrel.\n");
     std::string text = ReadFile(log);
     EXPECT_EQ(text.rfind("Vantrel Log: web\n", 0), 0u) << text;
     EXPECT_NE(text.find("Date,Time,CPU,Processes\n"), std::string::npos) << text;
@@ -186,6 +186,79 @@ TEST_P(ConsoleStopTest, RunsAProfileUntilInterrupted) {
 INSTANTIATE_TEST_SUITE_P(Signals, ConsoleStopTest,
                          ::testing::Values(StopRow{"ControlC", SIGINT}, StopRow{"ControlBreak", SIGQUIT}),
                          [](const ::testing::TestParamInfo<StopRow>& p) { return p.param.rowName; });
+
+// The console says where the log goes, or why it goes nowhere, once the profile is loaded.
+struct LogLineRow {
+    const char* rowName;
+    const char* settings;  // the profile's log settings
+    const char* line;      // after "Logging ", with @ for the test's folder
+};
+
+class LogLineTest : public KestovarTest, public ::testing::WithParamInterface<LogLineRow> {};
+
+TEST_P(LogLineTest, FollowsTheStartLines) {
+    std::string profile = temp_ / "web.vtrl";
+    std::string text = kProfile;
+    text.replace(text.find("LogMode=1\nLogFormat=1\n"), 21, GetParam().settings);
+    WriteFile(profile, text);
+    Kestovar run(temp_, {"-run", profile}, Environment());
+    std::string line = GetParam().line;
+    if (std::size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, temp_.Path());
+    const std::string expected = std::string(kConsoleStart) + "Logging " + line + "\n";
+    ASSERT_TRUE(Eventually([&] { return run.Stdout().size() >= expected.size(); })) << run.Stdout();
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_EQ(run.Stdout().substr(0, expected.size()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, LogLineTest,
+    ::testing::Values(LogLineRow{"Html", "LogMode=2\nLogFormat=0\n", "to @/Logs/web-log.html"},
+                      LogLineRow{"Csv", "LogMode=3\nLogFormat=1\n", "to @/Logs/web-log.csv"},
+                      LogLineRow{"Off", "LogMode=0\nLogFormat=1\n", "is off: the profile's LogMode is 0 (log nothing)"}),
+    [](const ::testing::TestParamInfo<LogLineRow>& p) { return p.param.rowName; });
+
+// Two runs of one profile: the second one logs nothing and says why; the first one's log stays
+// one run with its rows.
+TEST_F(KestovarTest, ASecondRunOfTheSameLogRunsWithoutLogging) {
+    std::string profile = temp_ / "web.vtrl";
+    WriteFile(profile, kProfile);
+    std::string log = temp_ / "Logs/web-log.csv";
+    Kestovar first(temp_, {"-run", profile}, Environment());
+    ASSERT_TRUE(Eventually([&] { return CountCsvRows(ReadFile(log)) >= 1; })) << first.Stderr();
+    Kestovar second(temp_, {"-run", profile}, Environment());
+    const std::string problem = "another program is writing " + log + " (it holds the file's lock)";
+    ASSERT_TRUE(Eventually([&] { return second.Stdout().find("Logging is off: " + problem + "\n") != std::string::npos; }))
+        << second.Stdout() << second.Stderr();
+    EXPECT_EQ(second.Stderr(), "kestovar: logging is off: " + problem + "\n");
+    const int rows = CountCsvRows(ReadFile(log));
+    ASSERT_TRUE(Eventually([&] { return CountCsvRows(ReadFile(log)) >= rows + 2; }));
+    second.Signal(SIGINT);
+    first.Signal(SIGINT);
+    EXPECT_EQ(second.Wait(), 0);
+    EXPECT_EQ(first.Wait(), 0);
+    const std::string text = ReadFile(log);
+    const std::size_t section = text.find("\nStarted on ");
+    ASSERT_NE(section, std::string::npos) << text;
+    EXPECT_EQ(text.find("\nStarted on ", section + 1), std::string::npos) << "one run section: " << text;
+    EXPECT_FALSE(Exists(temp_ / "Logs/web-log-bkup.csv"));
+}
+
+// A state folder others may write to is made ours alone, and the user is told.
+TEST_F(KestovarTest, AWorldWritableStateFolderIsChangedAndSaysSo) {
+    const std::string folder = temp_ / "state/vantrel";
+    ASSERT_EQ(::mkdir((temp_ / "state").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+    Kestovar run(temp_, {"-run"}, Environment());
+    ASSERT_TRUE(Eventually([&] { return Exists(DefaultLog()); }));
+    run.Signal(SIGINT);
+    EXPECT_EQ(run.Wait(), 0);
+    EXPECT_EQ(run.Stderr(), "kestovar: the folder " + folder + " could be written by others (mode 0777); its mode is now 0755\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+}
 
 struct FallbackRow {
     const char* rowName;
@@ -208,7 +281,7 @@ TEST_P(DefaultProfileTest, RunsTheDefaultCounterSetAndLogsInTheStateFolder) {
         << run.Stdout() << run.Stderr();
     run.Signal(SIGINT);
     EXPECT_EQ(run.Wait(), 0);
-    EXPECT_EQ(run.Stdout(), std::string(kConsoleStart) + "Stopping service Vantrel.\n");
+    EXPECT_EQ(run.Stdout(), std::string(kConsoleStart) + "Logging to " + DefaultLog() + "\nStopping service Vantrel.\n");
     EXPECT_EQ(run.Stderr(), "");
 
     std::string log = ReadFile(DefaultLog());
