@@ -98,8 +98,8 @@ bool CVantrelApp::SaveModified() {
 bool CVantrelApp::DoFileSave() {
     const QString path = doc_->GetPathName();
     const QFileInfo info(path);
-    // A read-only profile is saved under a new name, as one without a path.
-    if (path.isEmpty() || (info.exists() && !info.isWritable())) return DoSave(QString());
+    // A read-only profile, or a file that is no profile, is saved under a name the user chooses.
+    if (path.isEmpty() || (info.exists() && !info.isWritable()) || doc_->IsForeignFile()) return DoSave(QString());
     return DoSave(path);
 }
 

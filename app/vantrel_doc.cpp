@@ -109,6 +109,7 @@ bool CVantrelDoc::OnNewDocument() {
     path_.clear();
     title_ = QStringLiteral("Untitled");
     modified_ = false;
+    foreignFile_ = false;
     monitor_->RemoveAllAxes();
 
     if (app_.firstDocument) {
@@ -116,6 +117,7 @@ bool CVantrelDoc::OnNewDocument() {
         const std::optional<std::string> recent = ReadRecentProfile();
         app_.wizardAtStart = !recent.has_value();
         if (recent && !recent->empty() && LoadProfile(*monitor_, *recent)) {
+            foreignFile_ = !HoldsProfileKeys(*recent);
             SetPathName(QString::fromStdString(*recent), true);
         } else {
             // A recent profile that does not load is replaced without a message: the wizard follows.
@@ -141,7 +143,9 @@ bool CVantrelDoc::OnOpenDocument(const QString& path) {
     monitor_->RemoveAllAxes();
     monitor_->ResetSettings();
     modified_ = false;
+    foreignFile_ = false;
     if (LoadProfile(*monitor_, path.toStdString())) {
+        foreignFile_ = !HoldsProfileKeys(path.toStdString());
         if (CMainFrame* frame = app_.MainWindow()) frame->PlaceAt(GetProfileRect());
         SetPathName(path, true);
         StartMonitoring(false);
@@ -162,6 +166,7 @@ bool CVantrelDoc::OnSaveDocument(const QString& path) {
     // A new name moves the log to files named after it, beginning with a run section.
     if (path != path_) monitor_->SetLogProfile(path.toStdString(), true);
     modified_ = false;
+    foreignFile_ = false;
     return true;
 }
 
@@ -178,7 +183,7 @@ bool CVantrelDoc::IsModified() {
         s.WndBottom = r.top() + r.height();
         monitor_->SetMonitorSettings(s);
         // Appearance and position never raise the flag; they reach the file here, without a question.
-        if (!modified && !path_.isEmpty()) (void)SaveProfile(*monitor_, path_.toStdString());
+        if (!modified && !path_.isEmpty() && !foreignFile_) (void)SaveProfile(*monitor_, path_.toStdString());
     }
     return modified;
 }

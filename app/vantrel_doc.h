@@ -31,6 +31,8 @@ public:
     bool IsModified();
     void SetModifiedFlag(bool modified) { modified_ = modified; }
     const QString& GetPathName() const { return path_; }
+    // The file held none of the profile's keys: it is saved only where the user names a file.
+    bool IsForeignFile() const { return foreignFile_; }
     const QString& GetTitle() const { return title_; }
     void SetPathName(const QString& path, bool addToRecentFiles);
 
@@ -93,6 +95,7 @@ private:
     QString path_;
     QString title_;
     bool modified_ = false;
+    bool foreignFile_ = false;
     CVantrelView* view_ = nullptr;
     QueuedNotifier notifier_{*this};
     std::unique_ptr<Monitor> monitor_;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -72,6 +73,8 @@ public:
     bool WriteHeader(ProfileWriter& file) override;
     AxisExtra ReadAxisExtra(const std::string& key, const std::string* value) override;
     void ReadSetting(const std::string& key, const std::string* value) override;
+    // Whether key names one of the settings the profile file holds.
+    static bool IsSettingKey(std::string_view key);
     void FreeAxisExtra(AxisExtra extra) override;
 
     // An axis with a private copy of its counter path as the extra.

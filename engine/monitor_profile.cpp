@@ -52,6 +52,12 @@ AxisExtra Monitor::ReadAxisExtra(const std::string& key, const std::string* valu
     return new std::string(value ? *value : std::string());
 }
 
+bool Monitor::IsSettingKey(std::string_view key) {
+    for (const SettingKey& k : kSettingKeys)
+        if (key == k.key) return true;
+    return false;
+}
+
 void Monitor::ReadSetting(const std::string& key, const std::string* value) {
     for (const SettingKey& k : kSettingKeys) {
         if (key != k.key) continue;

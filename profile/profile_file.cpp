@@ -215,6 +215,21 @@ bool LoadProfile(Windrose& w, const std::string& path) {
     return true;
 }
 
+bool HoldsProfileKeys(const std::string& path) {
+    std::string contents;
+    if (path.empty() || platform::ReadRegularFile(path, kMaxProfileSize, &contents) != 0) return false;
+    std::string_view rest = contents;
+    std::string line;
+    bool complete = true;
+    while (ReadPiece(rest, line, complete)) {
+        const std::string_view key = std::string_view(line).substr(0, line.find_first_of("=\r\n"));
+        if (key == "BeginAxis" || Monitor::IsSettingKey(key)) return true;
+        for (const DisplayKey& k : kDisplayKeys)
+            if (key == k.key) return true;
+    }
+    return false;
+}
+
 bool LoadProfile(Monitor& monitor, const std::string& path) {
     bool ok = LoadProfile(static_cast<Windrose&>(monitor), path);
     if (ok) monitor.SetLogProfile(path, false);

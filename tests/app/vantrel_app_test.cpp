@@ -145,6 +145,8 @@ private slots:
     void damagedWindowRectangleOpensVisible_data();
     void damagedWindowRectangleOpensVisible();
     void windowMovedOffEveryScreenStoresVisiblePlace();
+    void fileWithoutProfileKeysIsNeverSavedSilently_data();
+    void fileWithoutProfileKeysIsNeverSavedSilently();
     void colourChangeIsSavedSilently();
     void colourCommandsOfferShadesForLines_data();
     void colourCommandsOfferShadesForLines();
@@ -407,6 +409,58 @@ void VantrelAppTest::windowMovedOffEveryScreenStoresVisiblePlace() {
     const QRect expected = DefaultWindowRect(CMainFrame::PrimaryScreenArea());
     QCOMPARE(QPoint(s.WndLeft, s.WndTop), expected.topLeft());
     QCOMPARE(QPoint(s.WndRight, s.WndBottom), expected.topLeft() + QPoint(expected.width(), expected.height()));
+}
+
+void VantrelAppTest::fileWithoutProfileKeysIsNeverSavedSilently_data() {
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<bool>("atStart");
+    const QByteArray random("\x93\x00\xff\x10=\x7f\x01\xfe\n\x8a\x99", 11);
+    const QByteArray text("[Desktop Entry]\nName=Editor\nExec=editor %F\n");
+    QTest::newRow("random bytes, opened") << random << false;
+    QTest::newRow("another program's text, opened") << text << false;
+    QTest::newRow("another program's text, the recent file at start") << text << true;
+}
+
+void VantrelAppTest::fileWithoutProfileKeysIsNeverSavedSilently() {
+    QFETCH(QByteArray, contents);
+    QFETCH(bool, atStart);
+    const QString foreign = home_->Path("notes.txt");
+    {
+        QFile file(foreign);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(contents);
+    }
+    const QString other = WriteProfile(home_->Path("Other.vtrl"));
+    Program p;
+    if (atStart) {
+        SetRecentProfile(foreign);
+        QVERIFY(p.Start());
+    } else {
+        QVERIFY(p.Start(other));
+        QVERIFY(p.app.OpenDocumentFile(foreign));
+    }
+    QCOMPARE(p.Doc().GetPathName(), foreign);
+    // Replacing it and closing both leave the file as it was, without a question.
+    QVERIFY(p.app.OpenDocumentFile(other));
+    QCOMPARE(FileBytes(foreign), contents);
+    QVERIFY(p.app.OpenDocumentFile(foreign));
+    QVERIFY(p.Frame().close());
+    QCOMPARE(FileBytes(foreign), contents);
+    QVERIFY(p.interaction.questions.empty());
+
+    // File > Save goes through Save As: the file is written over only when the user names it there.
+    Program again;
+    QVERIFY(again.Start(foreign));
+    again.interaction.savePath.clear();
+    again.Frame().Action(Command::FileSave)->trigger();
+    QCOMPARE(again.interaction.proposedSavePath, foreign);
+    QCOMPARE(FileBytes(foreign), contents);
+    const QString named = home_->Path("Named.vtrl");
+    again.interaction.savePath = named;
+    again.Frame().Action(Command::FileSave)->trigger();
+    QCOMPARE(again.Doc().GetPathName(), named);
+    QVERIFY(QFileInfo::exists(named));
+    QCOMPARE(FileBytes(foreign), contents);
 }
 
 void VantrelAppTest::colourChangeIsSavedSilently() {

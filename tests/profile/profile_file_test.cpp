@@ -450,6 +450,39 @@ TEST(ProfileFile, TextEndingInACarriageReturnSavesAsItReadsBack) {
     EXPECT_EQ(AxisPath(loaded, 0), path);
 }
 
+struct KeysCase {
+    const char* name;
+    std::string contents;
+    bool holdsKeys;
+};
+
+class ProfileKeys : public ::testing::TestWithParam<KeysCase> {};
+
+TEST_P(ProfileKeys, FoundOnlyInProfiles) {
+    TempFolder dir;
+    const std::string path = dir / "file.vtrl";
+    WriteFile(path, GetParam().contents);
+    EXPECT_EQ(HoldsProfileKeys(path), GetParam().holdsKeys);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProfileKeys,
+    ::testing::Values(KeysCase{"SettingsOnly", std::string(kHeader) + "Interval=3\n", true},
+                      KeysCase{"DisplayKeyWithCarriageReturn", "GridStep=30\r\n", true},
+                      KeysCase{"AxisBlockOnly", "BeginAxis\r\nName=x\r\nEndAxis\r\n", true},
+                      KeysCase{"Empty", "", false},
+                      KeysCase{"HeaderOnly", kHeader, false},
+                      KeysCase{"RandomBytes", std::string("\x93\0\xff=Interval\n\x01GridStepX=1\n", 26), false},
+                      KeysCase{"AnotherProgramsText", "[Desktop Entry]\nName=Editor\nExec=editor %F\n", false},
+                      KeysCase{"KeyInsideOtherText", "; Interval=3\nLogMode = 1\n", false}),
+    [](const ::testing::TestParamInfo<KeysCase>& row) { return row.param.name; });
+
+TEST(ProfileFile, NoKeysInAMissingFileOrAFolder) {
+    TempFolder dir;
+    EXPECT_FALSE(HoldsProfileKeys(dir / "missing.vtrl"));
+    EXPECT_FALSE(HoldsProfileKeys(dir.Path()));
+}
+
 TEST(ProfileFile, LoadNamesTheLogAfterTheProfile) {
     TempFolder dir;
     const std::string path = WriteProfile(dir, std::string(kHeader) + "LogMode=1\n", "Web.vtrl");
