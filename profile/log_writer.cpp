@@ -40,6 +40,12 @@ bool WriteAt(int fd, std::string_view text, off_t offset) {
 
 std::string ErrorText(int error) { return std::strerror(error); }
 
+// Cuts the file back to size after a failed write. When that fails too there is nothing left to
+// try: the next write looks at the file's end afresh.
+void CutBack(int fd, off_t size) {
+    if (ftruncate(fd, size) != 0) return;
+}
+
 std::tm LocalTime(std::time_t t) {
     std::tm tm{};
     localtime_r(&t, &tm);
@@ -224,7 +230,7 @@ bool LogWriter::EnsureHeader() {
     }
     if (ftruncate(fd_, 0) != 0) return false;
     if (!WriteAt(fd_, header, 0)) {
-        (void)ftruncate(fd_, 0);
+        CutBack(fd_, 0);
         return false;
     }
     headerWritten_ = true;
@@ -259,7 +265,7 @@ bool LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker, 
         // A format that appends has its file opened for appending; a file whose tail is not ours
         // keeps it and gets the piece after it.
         if (WriteAt(fd_, piece, end)) return true;
-        (void)ftruncate(fd_, end);
+        CutBack(fd_, end);
         return false;
     }
     // The piece replaces the marker in one write, so a program killed at any moment leaves either
@@ -273,7 +279,7 @@ bool LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker, 
         if (ftruncate(fd_, end) == 0) (void)!pwrite(fd_, marker.data(), marker.size(), at);
         return false;
     }
-    if (piece.size() < marker.size()) (void)ftruncate(fd_, at + static_cast<off_t>(piece.size()));
+    if (piece.size() < marker.size()) CutBack(fd_, at + static_cast<off_t>(piece.size()));
     return true;
 }
 
