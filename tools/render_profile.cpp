@@ -16,6 +16,12 @@ int main(int argc, char** argv) {
     }
     // No display is needed: the image is drawn off screen unless the caller chose a platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A picture is the same whatever the user's screen scaling: Qt turns font hinting off under a
+    // scale factor, which moves the labels' pixels.
+    for (const char* name : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING",
+                             "QT_AUTO_SCREEN_SCALE_FACTOR", "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                             "QT_USE_PHYSICAL_DPI", "QT_FONT_DPI", "QT_DEVICE_PIXEL_RATIO"})
+        qunsetenv(name);
     QGuiApplication app(argc, argv);
     return vantrel::RunRenderProfile(*parsed.options);
 }

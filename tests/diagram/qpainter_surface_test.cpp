@@ -3,6 +3,7 @@
 #include <QFontInfo>
 #include <QFontMetrics>
 #include <QImage>
+#include <QProcess>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -56,6 +57,8 @@ private slots:
     void renderOptions();
     void renderProfileWritesThePicture();
     void renderLogRowWritesThePicture();
+    void renderProfileIgnoresScreenScaling_data();
+    void renderProfileIgnoresScreenScaling();
 
 private:
     QTemporaryDir dir_;
@@ -353,6 +356,53 @@ void QPainterSurfaceTest::renderLogRowWritesThePicture() {
     options.outputPath = folder + "/missing.png";
     QCOMPARE(RunRenderProfile(options), 1);
     QCOMPARE(QDir(QString::fromStdString(folder + "/Logs")).entryList(QDir::Files), QStringList{"Web-log.csv"});
+}
+
+
+namespace {
+
+QImage RunRenderProgram(const QString& output, const QProcessEnvironment& environment) {
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(QStringLiteral(VANTREL_BINARY_DIR "/tools/render-profile"),
+                  {QStringLiteral("--size"), QStringLiteral("400x400"), QStringLiteral("--values"),
+                   QStringLiteral("10,50,90,30,70"), output});
+    if (!program.waitForFinished(30000) || program.exitCode() != 0) return {};
+    return QImage(output).convertToFormat(QImage::Format_RGB32);
+}
+
+}  // namespace
+
+// The pictures in the documentation are compared pixel by pixel, so the user's screen scaling must
+// not reach them (a scale factor turns font hinting off and moves the labels).
+void QPainterSurfaceTest::renderProfileIgnoresScreenScaling_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("scale factor") << "QT_SCALE_FACTOR" << "2";
+    QTest::newRow("fractional scale factor") << "QT_SCALE_FACTOR" << "1.25";
+    QTest::newRow("screen scale factors") << "QT_SCREEN_SCALE_FACTORS" << "2";
+    QTest::newRow("high-dpi scaling off") << "QT_ENABLE_HIGHDPI_SCALING" << "0";
+    QTest::newRow("font dpi") << "QT_FONT_DPI" << "144";
+}
+
+void QPainterSurfaceTest::renderProfileIgnoresScreenScaling() {
+    QFETCH(QString, name);
+    QFETCH(QString, value);
+    QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+    for (const char* variable : {"QT_SCALE_FACTOR", "QT_SCREEN_SCALE_FACTORS", "QT_ENABLE_HIGHDPI_SCALING", "QT_FONT_DPI"})
+        plain.remove(QString::fromLatin1(variable));
+    const QImage expected = RunRenderProgram(dir_.filePath("unscaled.png"), plain);
+    QVERIFY2(!expected.isNull(), "render-profile draws without scaling variables");
+    QProcessEnvironment scaled = plain;
+    scaled.insert(name, value);
+    const QImage image = RunRenderProgram(dir_.filePath("scaled.png"), scaled);
+    QVERIFY2(!image.isNull(), "render-profile draws with the scaling variable");
+    QCOMPARE(image.size(), expected.size());
+    int differing = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != expected.pixel(x, y)) ++differing;
+    QCOMPARE(differing, 0);
 }
 
 QTEST_MAIN(QPainterSurfaceTest)
