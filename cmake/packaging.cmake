@@ -64,6 +64,8 @@ set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_NAME vantrel)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "vantrel-help (= ${PROJECT_VERSION})")
+# Without the Wayland plugin Qt has no platform in a Wayland session that lacks Xwayland.
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS qt6-wayland)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_SUGGESTS "kestovar, xscreensaver")
 set(CPACK_COMPONENT_DESKTOP_DESCRIPTION "system monitor with a windrose diagram
 Vantrel shows the machine's load on a radial diagram: one axis per counter,
