@@ -6,6 +6,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <csignal>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -85,25 +86,64 @@ void QuitOnEndSignals(QApplication& app) {
     sigaction(SIGHUP, &action, nullptr);
 }
 
+bool OnWayland() { return QGuiApplication::platformName() == QLatin1String("wayland"); }
+
+// Covers one screen. X11: a window the window manager leaves alone, above panels and docks, at the
+// screen's place. Wayland lets no client place itself or stay above others; a full-screen window on
+// an output is what the compositor shows over its panels.
+void CoverScreen(QWidget& window, QScreen* screen) {
+    window.setWindowTitle(QStringLiteral("lumidra"));
+    Qt::WindowFlags flags = Qt::Window | Qt::FramelessWindowHint;
+    if (!OnWayland()) flags |= Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint;
+    window.setWindowFlags(flags);
+    window.setGeometry(screen->geometry());
+    window.winId();
+    window.windowHandle()->setScreen(screen);
+    if (OnWayland()) {
+        window.showFullScreen();
+    } else {
+        window.show();
+    }
+}
+
 int RunFullScreen(QApplication& app) {
     Monitor monitor(false);
     AttachLogWriter(monitor);  // a profile that logs logs while it is shown, too
-    SaverWindow window(monitor, {.closeOnInput = true, .seed = std::nullopt});
-    window.setWindowTitle(QStringLiteral("lumidra"));
-    // One window over every screen, above panels and docks, as a screen saver's window is. The window
-    // manager is left out (it would fit a full-screen window to one monitor), so the saver takes the
-    // keyboard and the mouse itself.
-    window.setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
-                          Qt::X11BypassWindowManagerHint);
-    const QRect area = QGuiApplication::primaryScreen()->virtualGeometry();
-    window.setGeometry(area);
-    window.Start(area.size());
+    // One window per screen. The diagram moves on the primary screen only, the one with the panel
+    // and the menus, so it never straddles the edge between two monitors; the others stay black.
+    QScreen* primary = QGuiApplication::primaryScreen();
+    PointerRest rest;
+    SaverWindow window(monitor, {.closeOnInput = true, .seed = std::nullopt, .pointerRest = &rest});
+    std::vector<std::unique_ptr<BlankingWindow>> others;
+    for (QScreen* screen : QGuiApplication::screens()) {
+        if (screen == primary) continue;
+        auto& other = others.emplace_back(std::make_unique<BlankingWindow>(true, &rest));
+        QObject::connect(other.get(), &BlankingWindow::userInput, &app, [] { QCoreApplication::exit(0); });
+        CoverScreen(*other, screen);
+    }
+    window.Start(primary->geometry().size());
     QObject::connect(&window, &SaverWindow::userInput, &app, [] { QCoreApplication::exit(0); });
-    window.show();
+    CoverScreen(window, primary);
     window.activateWindow();
-    window.grabKeyboard();
-    window.grabMouse();
+    // The X11 windows are outside the window manager, so the saver takes the keyboard and the mouse
+    // itself; on Wayland the full-screen window has the focus and grabs are for popups only.
+    if (!OnWayland()) {
+        window.grabKeyboard();
+        window.grabMouse();
+    }
     return app.exec();
+}
+
+// lumidra runs natively on Wayland when the full screen is asked for there (falling back to Xwayland
+// when Qt's Wayland plugin is missing); the modes that draw into another program's window take an X11
+// window id, which exists only on X11 and Xwayland. A platform the user chose is kept.
+void ChoosePlatform(SaverMode mode) {
+    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
+    if (mode == SaverMode::Preview) {
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        qputenv("QT_QPA_PLATFORM", "wayland;xcb");
+    }
 }
 
 int RunPreview(QApplication& app, std::uint64_t id) {
@@ -169,6 +209,7 @@ int RunSaver(int argc, char** argv) {
         return 2;
     }
 
+    ChoosePlatform(early.mode);
     QApplication app(argc, argv);
     NameSaverApplication();
     // Qt has taken its own options (-platform, -display, ...) out of argv by now.

@@ -1,7 +1,6 @@
 #include "saver/saver_window.h"
 
 #include <QCloseEvent>
-#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -18,18 +17,61 @@
 
 namespace vantrel::saver {
 
-SaverWindow::SaverWindow(Monitor& monitor, Options options, QWidget* parent)
-    : QWidget(parent), monitor_(monitor), options_(options) {
+bool PointerRest::HasLeft(const void* window, QPoint position) {
+    if (!rest_) {
+        rest_ = position;
+        window_ = window;
+        return false;
+    }
+    if (window != window_) return true;
+    const QPoint moved = position - *rest_;
+    return std::abs(moved.x()) > kMouseMoveTolerance || std::abs(moved.y()) > kMouseMoveTolerance;
+}
+
+BlankingWindow::BlankingWindow(bool closeOnInput, PointerRest* rest, QWidget* parent)
+    : QWidget(parent), closeOnInput_(closeOnInput), rest_(rest != nullptr ? rest : &ownRest_) {
     // Every erase is black, whatever the profile's BackColor (that one is only behind the texts).
     QPalette black = palette();
     black.setColor(QPalette::Window, Qt::black);
     setPalette(black);
     setAttribute(Qt::WA_OpaquePaintEvent);
-    if (options_.closeOnInput) {
+    if (closeOnInput_) {
         setCursor(Qt::BlankCursor);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
     }
+}
+
+void BlankingWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::black);
+}
+
+void BlankingWindow::EndOnInput() {
+    if (!closeOnInput_) return;
+    emit userInput();
+    close();
+}
+
+void BlankingWindow::keyPressEvent(QKeyEvent* event) {
+    if (!closeOnInput_) return QWidget::keyPressEvent(event);
+    EndOnInput();
+}
+
+void BlankingWindow::mousePressEvent(QMouseEvent* event) {
+    if (!closeOnInput_) return QWidget::mousePressEvent(event);
+    EndOnInput();
+}
+
+void BlankingWindow::mouseMoveEvent(QMouseEvent* event) {
+    if (!closeOnInput_) return QWidget::mouseMoveEvent(event);
+    // A window that maps under the pointer reports a motion without the user touching anything, and a
+    // mouse on a desk drifts by a pixel or two. Window coordinates: a Wayland client knows no other.
+    if (rest_->HasLeft(this, event->position().toPoint())) EndOnInput();
+}
+
+SaverWindow::SaverWindow(Monitor& monitor, Options options, QWidget* parent)
+    : BlankingWindow(options.closeOnInput, options.pointerRest, parent), monitor_(monitor), options_(options) {
     timer_.setInterval(1000);
     connect(&timer_, &QTimer::timeout, this, &SaverWindow::AnimationStep);
 }
@@ -53,8 +95,6 @@ void SaverWindow::Start(QSize clientSize) {
         monitor_.SetShowNames(0);
         monitor_.SetShowValues(0);
     }
-    // The pointer's place now is the rest position that a motion has to leave to count as input.
-    if (options_.closeOnInput) restingPointer_ = QCursor::pos();
     timer_.start();
     monitor_.StartCollector(std::make_shared<WidgetHostWindow>(this), false);
 }
@@ -76,30 +116,6 @@ void SaverWindow::paintEvent(QPaintEvent*) {
     if (!animation_.IsShown()) return;
     QPainterSurface surface(painter);
     PaintMonitor(monitor_, surface, animation_.Square());
-}
-
-void SaverWindow::EndOnInput() {
-    if (!options_.closeOnInput) return;
-    emit userInput();
-    close();
-}
-
-void SaverWindow::keyPressEvent(QKeyEvent* event) {
-    if (!options_.closeOnInput) return QWidget::keyPressEvent(event);
-    EndOnInput();
-}
-
-void SaverWindow::mousePressEvent(QMouseEvent* event) {
-    if (!options_.closeOnInput) return QWidget::mousePressEvent(event);
-    EndOnInput();
-}
-
-void SaverWindow::mouseMoveEvent(QMouseEvent* event) {
-    if (!options_.closeOnInput) return QWidget::mouseMoveEvent(event);
-    // A window that maps under the pointer reports a motion without the user touching anything, and a
-    // mouse on a desk drifts by a pixel or two.
-    const QPoint moved = event->globalPosition().toPoint() - restingPointer_;
-    if (std::abs(moved.x()) > kMouseMoveTolerance || std::abs(moved.y()) > kMouseMoveTolerance) EndOnInput();
 }
 
 void SaverWindow::closeEvent(QCloseEvent* event) {

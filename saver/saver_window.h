@@ -21,7 +21,46 @@ namespace vantrel::saver {
 // How far the mouse may drift before it counts as the user coming back.
 inline constexpr int kMouseMoveTolerance = 4;
 
-class SaverWindow : public QWidget {
+// Where the pointer rested when the saver came up: the first motion event's place, in the window that
+// got it. Not the pointer's place at the start, which Wayland does not tell a client. Shared by the
+// windows of all screens: a motion in another window than the first means the pointer crossed a screen.
+class PointerRest {
+public:
+    // False for the first motion and for drift within the tolerance; true once the pointer has left.
+    bool HasLeft(const void* window, QPoint position);
+
+private:
+    std::optional<QPoint> rest_;
+    const void* window_ = nullptr;
+};
+
+// A black window that ends the saver on a key, a mouse button or a mouse motion that leaves the rest
+// place; the screens beside the one with the diagram get one of these.
+class BlankingWindow : public QWidget {
+    Q_OBJECT
+public:
+    // Without a rest shared with other windows, the window keeps its own.
+    explicit BlankingWindow(bool closeOnInput, PointerRest* rest = nullptr, QWidget* parent = nullptr);
+
+signals:
+    // The user came back: a key, a mouse button or a mouse motion (full screen only).
+    void userInput();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    void EndOnInput();
+
+    bool closeOnInput_;
+    PointerRest ownRest_;
+    PointerRest* rest_;
+};
+
+class SaverWindow : public BlankingWindow {
     Q_OBJECT
 public:
     struct Options {
@@ -29,6 +68,7 @@ public:
         std::optional<std::uint32_t> seed;   // the current time in seconds unless given
         // A settings dialog's preview pane: small like a preview, whatever its width.
         bool previewPane = false;
+        PointerRest* pointerRest = nullptr;  // shared with the other screens' windows
     };
 
     SaverWindow(Monitor& monitor, Options options, QWidget* parent = nullptr);
@@ -47,26 +87,16 @@ public:
     bool IsTimerActive() const { return timer_.isActive(); }
     int TimerInterval() const { return timer_.interval(); }
 
-signals:
-    // The user came back: a key, a mouse button or a mouse motion (full screen only).
-    void userInput();
-
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void EndOnInput();
-
     Monitor& monitor_;
     Options options_;
     SaverSettings settings_;
     SaverAnimation animation_;
     QTimer timer_;
-    QPoint restingPointer_;
     bool started_ = false;
 };
 

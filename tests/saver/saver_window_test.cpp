@@ -16,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/clock.h"
@@ -28,6 +29,7 @@
 #include "tests/saver/temp_store.h"
 #include "tests/support/monitor_axes.h"
 #include "tests/support/qt_application.h"
+#include "tests/support/row_name.h"
 
 namespace vantrel::saver {
 namespace {
@@ -392,13 +394,55 @@ TEST_F(SaverWindowTest, FullScreenIgnoresSmallMouseDriftButEndsOnARealMove) {
     SaverWindow window(monitor_, {.closeOnInput = true, .seed = 1});
     window.Start({1024, 768});
     QSignalSpy input(&window, &SaverWindow::userInput);
-    const QPoint rest = QCursor::pos();  // where the pointer rested at the start
+    // The first motion sets the rest place, wherever the pointer is (Wayland never says where).
+    const QPoint rest(700, 20);
     SendMove(window, rest);
     SendMove(window, rest + QPoint(4, -4));
     SendMove(window, rest + QPoint(-4, 4));
     EXPECT_EQ(input.count(), 0);
     SendMove(window, rest + QPoint(0, 5));
     EXPECT_EQ(input.count(), 1);
+}
+
+struct RestRow {
+    const char* name;
+    std::vector<std::pair<int, QPoint>> motions;  // window number, place in it
+    bool left;
+};
+
+class PointerRestTest : public testing::TestWithParam<RestRow> {};
+
+TEST_P(PointerRestTest, LeavesOnlyBeyondTheToleranceOrIntoAnotherWindow) {
+    PointerRest rest;
+    const int windows[2] = {0, 1};
+    bool left = false;
+    for (const auto& [window, place] : GetParam().motions) left = rest.HasLeft(&windows[window], place);
+    EXPECT_EQ(left, GetParam().left);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Motions, PointerRestTest,
+    testing::Values(RestRow{"first_motion_anywhere", {{0, {900, 900}}}, false},
+                    RestRow{"two_pixels", {{0, {10, 10}}, {0, {12, 12}}}, false},
+                    RestRow{"at_the_tolerance", {{0, {10, 10}}, {0, {14, 6}}}, false},
+                    RestRow{"beyond_the_tolerance", {{0, {10, 10}}, {0, {10, 15}}}, true},
+                    RestRow{"back_within_after_drift", {{0, {10, 10}}, {0, {13, 13}}, {0, {10, 11}}}, false},
+                    RestRow{"into_another_screen", {{0, {10, 10}}, {1, {10, 10}}}, true},
+                    RestRow{"first_motion_on_another_screen", {{1, {5, 5}}, {1, {6, 6}}}, false}),
+    test_support::RowName());
+
+TEST_F(SaverWindowTest, BlackWindowOfAnotherScreenEndsTheSaverToo) {
+    PointerRest rest;
+    SaverWindow window(monitor_, {.closeOnInput = true, .seed = 1, .pointerRest = &rest});
+    window.Start({1024, 768});
+    BlankingWindow other(true, &rest);
+    other.resize(800, 600);
+    QSignalSpy input(&other, &BlankingWindow::userInput);
+    SendMove(window, {100, 100});
+    SendMove(other, {100, 100});
+    EXPECT_EQ(input.count(), 1);
+    const QImage image = other.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(image.pixel(400, 300), qRgb(0, 0, 0));
 }
 
 TEST_F(SaverWindowTest, PreviewLeavesInputToItsHost) {
