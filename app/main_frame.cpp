@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QToolBar>
 #include <QWindow>
@@ -43,7 +44,20 @@ CMainFrame::CMainFrame(CVantrelApp& app, CVantrelDoc& doc)
     setMouseTracking(true);
     UpdateRecentMenu();
     CreateTimeBar();
+    chosenSize_ = size();
+    OfferAlwaysOnTop(PlatformKeepsWindowsAbove(QGuiApplication::platformName()));
     UpdateCommandStates();
+}
+
+void CMainFrame::OfferAlwaysOnTop(bool platformKeepsAbove) {
+    keepsAbove_ = platformKeepsAbove;
+    QAction* onTop = commands_[Command::AlwaysOnTop];
+    onTop->setEnabled(platformKeepsAbove);
+    onTop->setToolTip(platformKeepsAbove
+                          ? QString()
+                          : QStringLiteral("This window system does not let a program keep its window above "
+                                           "others. The profile keeps the setting for other sessions."));
+    for (QMenu* menu : findChildren<QMenu*>()) menu->setToolTipsVisible(!platformKeepsAbove);
 }
 
 CMainFrame::~CMainFrame() { view_->ShowMonitor(nullptr); }
@@ -88,7 +102,7 @@ void CMainFrame::SetWindowFlagLive(Qt::WindowType flag, bool on) {
 }
 
 void CMainFrame::SetCaption(bool on) { SetWindowFlagLive(Qt::FramelessWindowHint, !on); }
-void CMainFrame::SetOnTop(bool on) { SetWindowFlagLive(Qt::WindowStaysOnTopHint, on); }
+void CMainFrame::SetOnTop(bool on) { SetWindowFlagLive(Qt::WindowStaysOnTopHint, on && keepsAbove_); }
 
 void CMainFrame::ActivateFrame() { ApplyFrameSettings(true); }
 
@@ -346,7 +360,20 @@ void CMainFrame::PlaceAt(const QRect& rect) {
     const QRect usable = UsableWindowRect(rect, AvailableScreens(), PrimaryScreenArea());
     move(usable.topLeft());
     resize(usable.size());
+    chosenSize_ = usable.size();
     update();
+}
+
+QRect CMainFrame::KeptRect(const QRect& stored) const {
+    return KeptWindowRect(stored, WindowRect(), chosenSize_,
+                          PlatformReportsWindowPlace(QGuiApplication::platformName()), AvailableScreens(),
+                          PrimaryScreenArea());
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    // Where the window system reports places, the window's own size is stored anyway.
+    if (userResizing_) chosenSize_ = size();
+    QMainWindow::resizeEvent(event);
 }
 
 std::vector<QRect> CMainFrame::AvailableScreens() {
@@ -395,9 +422,12 @@ void CMainFrame::UpdateEdgeCursor(const QPointF& pos) {
 }
 
 void CMainFrame::mousePressEvent(QMouseEvent* event) {
+    // The compositor may keep the release of a resize to itself; the next press ends it at the latest.
+    userResizing_ = false;
     if (event->button() == Qt::LeftButton) {
         const Qt::Edges edges = ResizeEdges(event->position());
         if (edges && windowHandle() && windowHandle()->startSystemResize(edges)) {
+            userResizing_ = true;
             event->accept();
             return;
         }
@@ -431,7 +461,10 @@ void CMainFrame::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CMainFrame::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton) drag_ = Drag::None;
+    if (event->button() == Qt::LeftButton) {
+        drag_ = Drag::None;
+        userResizing_ = false;
+    }
     QMainWindow::mouseReleaseEvent(event);
 }
 

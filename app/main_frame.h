@@ -62,6 +62,12 @@ public:
     // too small or off every screen gives the default one instead, so the window can always be seen.
     QRect WindowRect() const;
     void PlaceAt(const QRect& rect);
+    // The rectangle the profile keeps, given the one it holds: see KeptWindowRect. The chosen size is
+    // the one placed from the profile or made by the user's own resize, never one the compositor set.
+    QRect KeptRect(const QRect& stored) const;
+    // Where the window system cannot keep a window above others, Always On Top is offered disabled,
+    // with a tooltip that says why; the profile keeps its setting either way.
+    void OfferAlwaysOnTop(bool platformKeepsAbove);
     // The screens' areas without panels, and the primary one's: what placement checks against.
     static std::vector<QRect> AvailableScreens();
     static QRect PrimaryScreenArea();
@@ -71,6 +77,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -123,6 +130,10 @@ private:
     Drag drag_ = Drag::None;
     QPointF dragStart_;
     QPoint dragOffset_;
+    // A resize the user started at the window's edge; its sizes are the user's choice.
+    bool userResizing_ = false;
+    QSize chosenSize_;
+    bool keepsAbove_ = true;
 };
 
 }  // namespace vantrel::app

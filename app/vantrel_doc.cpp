@@ -174,8 +174,7 @@ bool CVantrelDoc::IsModified() {
     const bool modified = modified_ || monitor_->IsModified();
     if (CMainFrame* frame = app_.MainWindow()) {
         // A window that ended up nowhere usable stores the default place, so the next start shows it.
-        const QRect r = UsableWindowRect(frame->WindowRect(), CMainFrame::AvailableScreens(),
-                                         CMainFrame::PrimaryScreenArea());
+        const QRect r = frame->KeptRect(GetProfileRect());
         MonitorSettings s = monitor_->GetMonitorSettings();
         s.WndLeft = r.left();
         s.WndTop = r.top();

@@ -19,4 +19,21 @@ QRect UsableWindowRect(const QRect& stored, const std::vector<QRect>& screens, c
     return DefaultWindowRect(primaryScreen);
 }
 
+QRect KeptWindowRect(const QRect& stored, const QRect& window, const QSize& chosen, bool placeKnown,
+                     const std::vector<QRect>& screens, const QRect& primaryScreen) {
+    if (placeKnown) return UsableWindowRect(window, screens, primaryScreen);
+    const auto usable = [](const QSize& size) {
+        return size.width() >= kMinimumWindowSide && size.height() >= kMinimumWindowSide;
+    };
+    const QRect fallback = DefaultWindowRect(primaryScreen);
+    const QPoint corner = usable(stored.size()) ? stored.topLeft() : fallback.topLeft();
+    const QSize size = usable(chosen) ? chosen : usable(stored.size()) ? stored.size() : fallback.size();
+    return QRect(corner, size);
+}
+
+// Wayland keeps window places and stacking to the compositor; no protocol lets a client learn its
+// place or keep itself above other windows.
+bool PlatformReportsWindowPlace(QStringView platformName) { return !platformName.startsWith(u"wayland"); }
+bool PlatformKeepsWindowsAbove(QStringView platformName) { return !platformName.startsWith(u"wayland"); }
+
 }  // namespace vantrel::app

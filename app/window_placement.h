@@ -3,6 +3,8 @@
 // outer corner (the window manager's frame included, when there is one), width and height the
 // client's. Plain arithmetic over rectangles, so the rules can be tested without a window system.
 #include <QRect>
+#include <QSize>
+#include <QStringView>
 #include <vector>
 
 namespace vantrel::app {
@@ -18,5 +20,16 @@ QRect DefaultWindowRect(const QRect& primaryScreen);
 // The stored rectangle when it is usable: not empty, at least the minimum in both directions, and
 // partly on one of the screens by the minimum visible side. Otherwise the default rectangle.
 QRect UsableWindowRect(const QRect& stored, const std::vector<QRect>& screens, const QRect& primaryScreen);
+
+// What the profile keeps of the window. Where the window system tells a program no window's place
+// (Wayland), the stored corner stays, so a place stored in another session is not lost, and the size
+// is the one the user chose (chosen), not one the compositor imposed by tiling; a stored rectangle
+// too small to use gives the default corner. Elsewhere the window's rectangle, as UsableWindowRect.
+QRect KeptWindowRect(const QRect& stored, const QRect& window, const QSize& chosen, bool placeKnown,
+                     const std::vector<QRect>& screens, const QRect& primaryScreen);
+
+// What the Qt platform of that name lets a program do with its top-level windows.
+bool PlatformReportsWindowPlace(QStringView platformName);
+bool PlatformKeepsWindowsAbove(QStringView platformName);
 
 }  // namespace vantrel::app

@@ -63,6 +63,10 @@ private slots:
 
     void usableWindowRect_data();
     void usableWindowRect();
+    void keptWindowRect_data();
+    void keptWindowRect();
+    void platformAbilities_data();
+    void platformAbilities();
     void helpTopicForContext_data();
     void helpTopicForContext();
     void helpOpensPageAtAnchor();
@@ -200,6 +204,58 @@ void AppPartsTest::usableWindowRect() {
     const std::vector<QRect> screens{primary, QRect(1024, 0, 1280, 800)};
     QCOMPARE(DefaultWindowRect(primary), QRect(256, 192, 512, 384));
     QCOMPARE(UsableWindowRect(stored, screens, primary), kept ? stored : QRect(256, 192, 512, 384));
+}
+
+void AppPartsTest::keptWindowRect_data() {
+    QTest::addColumn<QRect>("stored");
+    QTest::addColumn<QRect>("window");
+    QTest::addColumn<QSize>("chosen");
+    QTest::addColumn<bool>("placeKnown");
+    QTest::addColumn<QRect>("kept");
+    // Wayland reports every window at 0,0 and a tiling compositor sizes it to its tile.
+    const QRect tiled(0, 0, 1916, 1053);
+    QTest::newRow("place known: the window as it is") << QRect(1300, 200, 300, 250) << QRect(40, 50, 320, 260)
+                                                      << QSize(320, 260) << true << QRect(40, 50, 320, 260);
+    QTest::newRow("place known, off every screen: the default") << QRect(1300, 200, 300, 250)
+                                                                << QRect(30000, 50, 320, 260) << QSize(320, 260)
+                                                                << true << QRect(256, 192, 512, 384);
+    QTest::newRow("no place: stored corner, chosen size") << QRect(1300, 200, 300, 250) << tiled << QSize(400, 300)
+                                                          << false << QRect(1300, 200, 400, 300);
+    QTest::newRow("no place, corner off these screens: kept for the session it came from")
+        << QRect(-1700, 200, 300, 250) << tiled << QSize(300, 250) << false << QRect(-1700, 200, 300, 250);
+    QTest::newRow("no place, no chosen size: the stored size") << QRect(1300, 200, 300, 250) << tiled << QSize()
+                                                               << false << QRect(1300, 200, 300, 250);
+    QTest::newRow("no place, nothing stored: the default") << QRect() << tiled << QSize() << false
+                                                           << QRect(256, 192, 512, 384);
+    QTest::newRow("no place, nothing stored, chosen size: default corner")
+        << QRect() << tiled << QSize(400, 300) << false << QRect(256, 192, 400, 300);
+}
+
+void AppPartsTest::keptWindowRect() {
+    QFETCH(QRect, stored);
+    QFETCH(QRect, window);
+    QFETCH(QSize, chosen);
+    QFETCH(bool, placeKnown);
+    QFETCH(QRect, kept);
+    const QRect primary(0, 0, 1024, 768);
+    const std::vector<QRect> screens{primary, QRect(1024, 0, 1280, 800)};
+    QCOMPARE(KeptWindowRect(stored, window, chosen, placeKnown, screens, primary), kept);
+}
+
+void AppPartsTest::platformAbilities_data() {
+    QTest::addColumn<QString>("platform");
+    QTest::addColumn<bool>("able");
+    QTest::newRow("X11") << "xcb" << true;
+    QTest::newRow("Wayland") << "wayland" << false;
+    QTest::newRow("Wayland through EGL") << "wayland-egl" << false;
+    QTest::newRow("off screen") << "offscreen" << true;
+}
+
+void AppPartsTest::platformAbilities() {
+    QFETCH(QString, platform);
+    QFETCH(bool, able);
+    QCOMPARE(PlatformReportsWindowPlace(platform), able);
+    QCOMPARE(PlatformKeepsWindowsAbove(platform), able);
 }
 
 void AppPartsTest::helpTopicForContext_data() {

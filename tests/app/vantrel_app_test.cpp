@@ -145,6 +145,7 @@ private slots:
     void damagedWindowRectangleOpensVisible_data();
     void damagedWindowRectangleOpensVisible();
     void windowMovedOffEveryScreenStoresVisiblePlace();
+    void alwaysOnTopWhereNoWindowStaysAbove();
     void fileWithoutProfileKeysIsNeverSavedSilently_data();
     void fileWithoutProfileKeysIsNeverSavedSilently();
     void colourChangeIsSavedSilently();
@@ -906,6 +907,22 @@ void VantrelAppTest::linkClickTakesWindowOutOfTopBandOnly() {
     p.Frame().Action(Command::AlwaysOnTop)->trigger();
     p.Frame().Action(Command::AlwaysOnTop)->trigger();
     QVERIFY(p.Frame().IsOnTop());
+}
+
+// Wayland: the item says why it is off, the window gets no top band, and the profile keeps its setting.
+void VantrelAppTest::alwaysOnTopWhereNoWindowStaysAbove() {
+    const QString path = WriteProfile(home_->Path("OnTop.vtrl"), [](MonitorSettings& s) { s.AlwaysOntop = 1; });
+    Program p;
+    QVERIFY(p.Start(path));
+    p.Frame().OfferAlwaysOnTop(false);
+    p.Frame().ApplyFrameSettings(false);
+    QAction* onTop = p.Frame().Action(Command::AlwaysOnTop);
+    QVERIFY(!onTop->isEnabled());
+    QVERIFY(onTop->isChecked());
+    QVERIFY(onTop->toolTip().contains("does not let a program keep its window above"));
+    QVERIFY(!p.Frame().IsOnTop());
+    QVERIFY(p.Frame().close());
+    QCOMPARE(ReadProfileSettings(path).AlwaysOntop, 1);
 }
 
 namespace {
