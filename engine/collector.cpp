@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -22,8 +23,10 @@ struct ControlBlock {
     bool starting = false;         // set by Start, cleared when the thread first takes the lock
     bool stopRequested = false;    // set by Stop, cleared by the thread as its last act
     bool repaintAtStart = false;
-    bool updateRequested = false;  // taken by the thread on every pass
+    bool updateRequested = false;  // taken by the thread when it wakes
+    bool replanRequested = false;  // the interval changed: the next sample is due at another time
     Monitor* monitor = nullptr;
+    std::condition_variable wake;  // notified with any of the requests above
 };
 
 ControlBlock& Control() {
@@ -54,6 +57,13 @@ bool Launch(std::function<void()> body, std::thread* thread) {
     } catch (const std::system_error&) {
         return false;
     }
+}
+
+// The first slot slot + k x period (k >= 1) still ahead of now: a sample that ended after its
+// successor's slot does not make the next one late, nor two come at once.
+std::uint32_t NextSlotAfter(std::uint32_t slot, std::uint32_t period, std::uint32_t now) {
+    if (TickBefore(now, slot + period)) return slot + period;
+    return slot + ((now - slot) / period + 1) * period;
 }
 
 }  // namespace
@@ -112,6 +122,7 @@ bool Collector::Stop(Monitor& monitor) {
         if (c.stopRequested || c.starting) return false;
         if (c.running) c.stopRequested = true;
     }
+    c.wake.notify_all();
     // With nothing running this only collects the handle of a thread that ended by itself.
     Clock& clock = ActiveClock();
     const std::uint32_t start = clock.TickMs();
@@ -130,8 +141,20 @@ bool Collector::Stop(Monitor& monitor) {
 
 void Collector::RequestUpdate() {
     ControlBlock& c = Control();
-    std::lock_guard<std::mutex> g(c.lock);
-    c.updateRequested = true;
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        c.updateRequested = true;
+    }
+    c.wake.notify_all();
+}
+
+void Collector::IntervalChanged() {
+    ControlBlock& c = Control();
+    {
+        std::lock_guard<std::mutex> g(c.lock);
+        c.replanRequested = true;
+    }
+    c.wake.notify_all();
 }
 
 void Collector::Release(Monitor& monitor) {
@@ -140,6 +163,7 @@ void Collector::Release(Monitor& monitor) {
         std::lock_guard<std::mutex> g(c.lock);
         if (c.running && c.monitor == &monitor) c.stopRequested = true;
     }
+    c.wake.notify_all();
     JoinThread(monitor.collectorThread_, monitor);
 }
 
@@ -194,40 +218,55 @@ void Collector::Run() {
             monitor->SetStatusText("");
 
             Clock& clock = ActiveClock();
-            std::uint32_t previous = 0;
-            std::uint32_t elapsed = 0;
-            for (int pass = 1;; ++pass) {
+            // Rate counters need two readings: the first collection only primes them, and the first
+            // values follow one pass later.
+            source.CollectQuery(query);
+            std::uint32_t slot = clock.TickMs();  // when the last sample was due
+            std::uint32_t due = slot + kCollectorPassMs;
+            bool first = true;
+            const auto periodMs = [monitor] {
+                return static_cast<std::uint32_t>(std::max(monitor->GetInterval(), 1)) * 1000u;
+            };
+            for (;;) {
                 bool update = false;
+                bool replan = false;
                 {
-                    std::lock_guard<std::mutex> g(c.lock);
+                    std::unique_lock<std::mutex> g(c.lock);
+                    clock.WaitUntil(due, g, c.wake, [&c] {
+                        return c.stopRequested || c.updateRequested || c.replanRequested;
+                    });
                     if (c.stopRequested) break;
                     update = c.updateRequested;
+                    replan = c.replanRequested;
                     c.updateRequested = false;
+                    c.replanRequested = false;
                 }
                 const std::uint32_t now = clock.TickMs();
-                elapsed += now - previous;
-                if (pass == 1) {
-                    // Rate counters need two readings: the first collection only primes them.
-                    source.CollectQuery(query);
+                if (update) {
+                    // An update starts the schedule afresh from now.
+                    slot = now;
                 } else {
-                    const int interval = std::max(monitor->GetInterval(), 1);
-                    if (elapsed > static_cast<std::uint32_t>(interval) * 1000u || pass == 2 || update) {
-                        source.CollectQuery(query);
-                        for (std::size_t i = 0; i < counters.size(); ++i) {
-                            double value = 0.0;
-                            if (source.ReadCounterValue(counters[i], &value) == perf::kOk) {
-                                monitor->StoreSample(static_cast<int>(i), value);
-                            } else {
-                                monitor->MarkFailed(static_cast<int>(i));
-                            }
-                        }
-                        monitor->CompleteSample();
-                        if (window) window->RequestRepaint();
-                        elapsed = 0;
+                    if (replan && !first) due = NextSlotAfter(slot, periodMs(), now);
+                    if (TickBefore(now, due)) continue;  // woken only to plan again
+                    // Woken late (the machine stalled): this sample takes the last slot passed, the
+                    // ones missed before it are skipped rather than caught up in a burst.
+                    const std::uint32_t period = periodMs();
+                    slot = due + (now - due) / period * period;
+                }
+                first = false;
+                source.CollectQuery(query);
+                for (std::size_t i = 0; i < counters.size(); ++i) {
+                    double value = 0.0;
+                    if (source.ReadCounterValue(counters[i], &value) == perf::kOk) {
+                        monitor->StoreSample(static_cast<int>(i), value);
+                    } else {
+                        monitor->MarkFailed(static_cast<int>(i));
                     }
                 }
-                clock.SleepMs(kCollectorPassMs);
-                previous = now;
+                monitor->CompleteSample();
+                if (window) window->RequestRepaint();
+                // Read after the repaint, so that a change made meanwhile applies to this wait.
+                due = NextSlotAfter(slot, periodMs(), clock.TickMs());
             }
         }
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The collector thread: one per process. It opens a query on the monitor's counter source, adds one
-// counter per axis, and every Interval seconds (or at once when an update is requested) collects,
-// stores the values into the Monitor, lets the log writer record them and asks the host window to
-// repaint. One process-wide control block with its own lock decides who runs; its lock is always
+// counter per axis, and collects at start + k x Interval (or at once when an update is requested,
+// which starts the schedule afresh), stores the values into the Monitor, lets the log writer record
+// them and asks the host window to repaint. Between samples it sleeps until the next one is due or a
+// stop, an update or a changed interval wakes it. One process-wide control block with its own lock decides who runs; its lock is always
 // taken before the Monitor's lock, never the other way round. Monitor::StartCollector,
 // StopCollector and RequestUpdate forward here; none of them may be called while holding the
 // Monitor's lock.
@@ -17,7 +18,7 @@ namespace vantrel {
 
 class Monitor;
 
-inline constexpr std::uint32_t kCollectorPassMs = 100;  // one pass of the thread's loop
+inline constexpr std::uint32_t kCollectorPassMs = 100;  // from the priming collection to the first values
 inline constexpr std::uint32_t kStopPollMs = 10;        // how often a stop looks for the thread's end
 inline constexpr std::uint32_t kStopTimeoutMs = 5000;   // how long a stop waits at most
 
@@ -32,6 +33,8 @@ public:
     // end within kStopTimeoutMs (it then ends by itself at its next pass). True when nothing runs.
     static bool Stop(Monitor& monitor);
     static void RequestUpdate();
+    // The monitor's Interval changed: the thread plans its next sample again. Not under the Monitor lock.
+    static void IntervalChanged();
 
     // For the Monitor's destructor: asks a collector that samples this monitor to stop and waits for
     // its thread without limit, so the thread never outlives the monitor.

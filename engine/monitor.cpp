@@ -150,12 +150,17 @@ MonitorSettings Monitor::GetMonitorSettings() const {
 void Monitor::SetMonitorSettings(const MonitorSettings& next) {
     LogState state;
     bool logChanged = false;
+    bool intervalChanged = false;
     {
         MonitorLock lock(*this);
+        const int before = settings_.Interval;
         logChanged = StoreSettings(next);
+        intervalChanged = settings_.Interval != before;
         state = CurrentLogState();
     }
     if (auto log = Log()) log->ApplySettings(state, logChanged);
+    // A sleeping collector would otherwise keep the old interval until its next sample.
+    if (intervalChanged) Collector::IntervalChanged();
 }
 
 bool Monitor::StoreSettings(const MonitorSettings& next) {

@@ -73,7 +73,7 @@ protected:
 // The n-th collection gives n.
 std::optional<double> CollectionNumber(int n) { return n; }
 
-TEST_F(CollectorTest, FirstCollectionPrimesSecondPassStoresThenEveryIntervalPlusOnePass) {
+TEST_F(CollectorTest, FirstCollectionPrimesFirstValuesComeOnePassLaterThenEveryInterval) {
     source_.SetCounter("\\A\\count", CollectionNumber);
     Monitor& m = MakeMonitor({"\\A\\count"}, 2);
     ASSERT_TRUE(m.StartCollector(window_, false));
@@ -84,9 +84,10 @@ TEST_F(CollectorTest, FirstCollectionPrimesSecondPassStoresThenEveryIntervalPlus
     EXPECT_EQ(frames[0].collections, 2);
     EXPECT_EQ(frames[0].cells[0][kLineCurrent].value, 2);
     EXPECT_EQ(frames[1].cells[0][kLineCurrent].value, 3);
-    // 2 s interval: a sample on the first pass with more than 2000 ms, 21 passes after the last.
-    EXPECT_EQ(static_cast<std::uint32_t>(frames[1].tick - frames[0].tick), 2100u);
-    EXPECT_EQ(static_cast<std::uint32_t>(frames[2].tick - frames[1].tick), 2100u);
+    EXPECT_EQ(static_cast<std::uint32_t>(frames[0].tick - kClockStart), kCollectorPassMs);
+    // 2 s interval, exactly: the schedule does not drift by the time a pass takes.
+    EXPECT_EQ(static_cast<std::uint32_t>(frames[1].tick - frames[0].tick), 2000u);
+    EXPECT_EQ(static_cast<std::uint32_t>(frames[2].tick - frames[1].tick), 2000u);
     EXPECT_EQ(frames[1].cells[0][kLineAverage].value, 2.5);
     ExpectAllFailed(m);
     EXPECT_FALSE(m.IsRunning());
@@ -94,7 +95,7 @@ TEST_F(CollectorTest, FirstCollectionPrimesSecondPassStoresThenEveryIntervalPlus
     EXPECT_EQ(source_.OpenCounters(), 0);
 }
 
-TEST_F(CollectorTest, IntervalIsReadOnEveryPass) {
+TEST_F(CollectorTest, AnIntervalChangedOnTheCollectorThreadAppliesToTheNextWait) {
     source_.SetCounter("\\A\\count", CollectionNumber);
     Monitor& m = MakeMonitor({"\\A\\count"}, 1);
     window_->OnFrame([&m](int frame) {
@@ -107,8 +108,62 @@ TEST_F(CollectorTest, IntervalIsReadOnEveryPass) {
     ASSERT_TRUE(m.StartCollector(window_, false));
     ASSERT_TRUE(window_->WaitForFrames(3));
     const std::vector<Frame> frames = window_->Frames();
-    EXPECT_EQ(static_cast<std::uint32_t>(frames[1].tick - frames[0].tick), 1100u);
-    EXPECT_EQ(static_cast<std::uint32_t>(frames[2].tick - frames[1].tick), 3100u);
+    EXPECT_EQ(static_cast<std::uint32_t>(frames[1].tick - frames[0].tick), 1000u);
+    EXPECT_EQ(static_cast<std::uint32_t>(frames[2].tick - frames[1].tick), 3000u);
+}
+
+TEST_F(CollectorTest, AnIntervalShortenedDuringALongWaitWakesTheCollector) {
+    source_.SetCounter("\\A\\count", CollectionNumber);
+    Monitor& m = MakeMonitor({"\\A\\count"}, 60);
+    window_->OnFrame([this](int frame) {
+        if (frame == 1) clock_.ParkNextPass();
+    });
+    ASSERT_TRUE(m.StartCollector(window_, false));
+    ASSERT_TRUE(clock_.WaitUntilParked());
+    MonitorSettings s = m.GetMonitorSettings();
+    s.Interval = 1;
+    m.SetMonitorSettings(s);
+    clock_.Unpark();
+    ASSERT_TRUE(window_->WaitForFrames(3));
+    const std::vector<Frame> frames = window_->Frames();
+    // Planned again from the first sample's slot, not after the 60 s it was waiting for.
+    EXPECT_EQ(static_cast<std::uint32_t>(frames[1].tick - frames[0].tick), 1000u);
+    EXPECT_EQ(static_cast<std::uint32_t>(frames[2].tick - frames[1].tick), 1000u);
+}
+
+// Collections that take long, at Interval 1: the tick of every repaint from the start.
+TEST_F(CollectorTest, ALateSampleNeitherPushesTheLaterOnesNorCausesABurst) {
+    struct Case {
+        const char* name;
+        int slowCollection;  // the collection (1-based, the priming one included) that takes long
+        std::uint32_t takesMs;
+        std::vector<std::uint32_t> ticks;
+    };
+    const Case cases[] = {
+        {"overrun within the interval", 3, 350, {100, 1450, 2100, 3100, 4100}},
+        {"overrun past the next slot", 3, 1200, {100, 2300, 3100, 4100, 5100}},
+        {"hang over several slots", 4, 2500, {100, 1100, 4600, 5100, 6100}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SteppedClock clock(kClockStart);
+        Collector::SetClock(&clock);
+        source_.SetCounter("\\A\\count", [&clock, &c](int n) -> std::optional<double> {
+            if (n == c.slowCollection) clock.Advance(c.takesMs);
+            return n;
+        });
+        Monitor& m = MakeMonitor({"\\A\\count"}, 1);
+        window_ = std::make_shared<RecordingWindow>(m, clock, source_);
+        ASSERT_TRUE(m.StartCollector(window_, false));
+        ASSERT_TRUE(window_->WaitForFrames(c.ticks.size()));
+        ASSERT_TRUE(m.StopCollector());
+        const std::vector<Frame> frames = window_->Frames();
+        for (std::size_t i = 0; i < c.ticks.size(); ++i) {
+            EXPECT_EQ(static_cast<std::uint32_t>(frames[i].tick - kClockStart), c.ticks[i]) << "frame " << i;
+        }
+        monitor_.reset();
+        Collector::SetClock(&clock_);
+    }
 }
 
 TEST_F(CollectorTest, RepaintAtStartComesBeforeAnyCollection) {
@@ -163,7 +218,7 @@ TEST_F(CollectorTest, AnUnknownPathFailsEverySampleWhileTheOthersWork) {
               (std::vector<std::string>{"\\A\\known", "\\Nowhere(7)\\Nothing", "\\A\\known"}));
 }
 
-TEST_F(CollectorTest, UpdateRequestIsServedAtTheNextPassAndRestartsTheInterval) {
+TEST_F(CollectorTest, UpdateRequestIsServedAtOnceAndStartsTheScheduleAfresh) {
     source_.SetCounter("\\A\\count", CollectionNumber);
     Monitor& m = MakeMonitor({"\\A\\count"}, 60);
     window_->OnFrame([&m](int frame) {
@@ -172,11 +227,12 @@ TEST_F(CollectorTest, UpdateRequestIsServedAtTheNextPassAndRestartsTheInterval) 
     ASSERT_TRUE(m.StartCollector(window_, false));
     ASSERT_TRUE(window_->WaitForFrames(3));
     const std::vector<Frame> frames = window_->Frames();
-    EXPECT_EQ(static_cast<std::uint32_t>(frames[1].tick - frames[0].tick), 100u);
-    EXPECT_EQ(static_cast<std::uint32_t>(frames[2].tick - frames[1].tick), 60100u);
+    EXPECT_EQ(static_cast<std::uint32_t>(frames[1].tick - frames[0].tick), 0u);
+    EXPECT_EQ(frames[1].collections, 3);
+    EXPECT_EQ(static_cast<std::uint32_t>(frames[2].tick - frames[1].tick), 60000u);
 }
 
-TEST_F(CollectorTest, StopDuringTheSleepEndsTheRunBeforeTheNextCollection) {
+TEST_F(CollectorTest, StopDuringTheWaitEndsTheRunBeforeTheNextCollection) {
     source_.SetCounter("\\A\\count", CollectionNumber);
     Monitor& m = MakeMonitor({"\\A\\count"}, 1);
     window_->OnFrame([this](int frame) {

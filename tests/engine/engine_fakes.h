@@ -210,42 +210,59 @@ private:
     int openQueries_ = 0;
 };
 
-// Time moves only by sleeping: every SleepMs advances the tick by exactly its length, so the
-// collector's passes are 100 ms apart in this clock however fast the machine runs them. A pass sleep
-// can be parked, to act while the thread is known to be between two passes.
+// Time moves only by waiting: a collector's wait that nothing wakes moves the tick to its end at
+// once, so samples fall exactly on their schedule however fast the machine runs the thread, and a
+// wait that a request ends returns at the same tick. A collector's wait can be parked, to act while
+// the thread is known to be between two samples.
 //
-// The polls of a waiting stop (every other sleep) model real time passing for the collector too: a
-// poll returns only once the collector has made a pass or ended, so a stop never runs out of time
-// just because the collector thread was not scheduled. A test whose collector is stuck on purpose
-// lets the polls run freely.
+// The polls of a waiting stop (sleeps) model real time passing for the collector too: a poll returns
+// only once the collector has waited again or ended, so a stop never runs out of time just because
+// the collector thread was not scheduled. A test whose collector is stuck on purpose lets the polls
+// run freely.
 class SteppedClock final : public Clock {
 public:
     explicit SteppedClock(std::uint32_t start = 0) : now_(start) {}
 
     std::uint32_t TickMs() override { return now_.load(); }
-    void SleepMs(std::uint32_t ms) override {
-        if (ms == kCollectorPassMs) {
-            ++passSleeps_;
-            std::unique_lock<std::mutex> g(lock_);
-            if (parkNext_) {
-                parkNext_ = false;
+    void WaitUntil(std::uint32_t due, std::unique_lock<std::mutex>& held, std::condition_variable&,
+                   const std::function<bool()>& woken) override {
+        ++waits_;
+        if (woken()) return;
+        bool park = false;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            park = parkNext_;
+            parkNext_ = false;
+        }
+        if (park) {
+            // Parked without the caller's lock, so that a stop can be requested meanwhile.
+            held.unlock();
+            {
+                std::unique_lock<std::mutex> g(lock_);
                 parked_ = true;
                 cv_.notify_all();
                 cv_.wait(g, [this] { return !parked_; });
             }
-        } else {
-            const int seen = passSleeps_.load();
-            ++shortSleeps_;
-            while (!freePolls_.load() && passSleeps_.load() == seen && Collector::IsRunning()) {
-                std::unique_lock<std::mutex> g(lock_);
-                cv_.wait_for(g, std::chrono::milliseconds(1));
-            }
+            held.lock();
+            if (woken()) return;
+        }
+        if (TickBefore(now_.load(), due)) now_ = due;
+        std::this_thread::yield();
+    }
+    void SleepMs(std::uint32_t ms) override {
+        const int seen = waits_.load();
+        ++shortSleeps_;
+        while (!freePolls_.load() && waits_.load() == seen && Collector::IsRunning()) {
+            std::unique_lock<std::mutex> g(lock_);
+            cv_.wait_for(g, std::chrono::milliseconds(1));
         }
         now_ += ms;
         std::this_thread::yield();
     }
 
-    // The next pass sleep waits until Unpark.
+    // Time spent on the calling thread, as by a collection that takes long.
+    void Advance(std::uint32_t ms) { now_ += ms; }
+    // The collector's next wait waits until Unpark.
     void ParkNextPass() {
         std::lock_guard<std::mutex> g(lock_);
         parkNext_ = true;
@@ -263,12 +280,12 @@ public:
     }
     // For a collector that is stuck on purpose: stop polls no longer wait for its passes.
     void FreePolls() { freePolls_ = true; }
-    // Sleeps other than pass sleeps: the polls of a stop that waits.
+    // The polls of a stop that waits.
     int ShortSleeps() const { return shortSleeps_.load(); }
 
 private:
     std::atomic<std::uint32_t> now_;
-    std::atomic<int> passSleeps_{0};
+    std::atomic<int> waits_{0};
     std::atomic<int> shortSleeps_{0};
     std::atomic<bool> freePolls_{false};
     std::mutex lock_;
