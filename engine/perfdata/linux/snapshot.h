@@ -180,6 +180,7 @@ struct Snapshot {
     Meminfo memory;
     std::vector<SwapArea> swaps;
     Field processCount, threadCount;
+    Field taskTotal;  // the kernel's count of tasks, the last field but one of /proc/loadavg
     bool loadRead = false;
     double load[3] = {0, 0, 0};  // 1, 5 and 15 minutes
     bool uptimeRead = false;
@@ -263,6 +264,7 @@ private:
     void ReadOvercommit(Snapshot* s);
     void ReadSwaps(Snapshot* s);
     void ReadProcessList(bool countThreads, Snapshot* s);
+    void CountProcesses(Snapshot* s);
     void ReadLoadavg(bool countThreads, Snapshot* s);
     bool KernelThreadCountFits();
     void ReadUptime(Snapshot* s);
@@ -298,6 +300,12 @@ private:
     std::function<void(std::string_view, InputKind)> onRead_;
     std::uint64_t nsPerTick_ = 10'000'000;
     std::optional<bool> kernelThreadCountFits_;
+    // What the last listing of /proc counted, and the kernel's counts of created tasks and of tasks
+    // read just before it.
+    struct ProcessListing {
+        std::uint64_t count = 0, created = 0, tasks = 0;
+    };
+    std::optional<ProcessListing> lastListing_;
     std::string path_;
     std::string content_;
     std::string small_;

@@ -320,8 +320,13 @@ void SnapshotReader::Read(const Demand& demand, Snapshot* s) {
     const bool threads = need & kProcessThreads;
     const bool kernelThreads = threads && KernelThreadCountFits();
     const bool summedThreads = threads && !kernelThreads;
-    if ((need & kProcessList) || summedThreads) ReadProcessList(summedThreads, s);
-    if ((need & kLoadavg) || kernelThreads) ReadLoadavg(kernelThreads, s);
+    // The count alone can do without a listing, given /proc/stat and the task total read first.
+    const bool countOnly = (need & kProcessList) && !summedThreads && (need & kStat);
+    if ((need & kLoadavg) || kernelThreads || countOnly) ReadLoadavg(kernelThreads, s);
+    if (countOnly)
+        CountProcesses(s);
+    else if ((need & kProcessList) || summedThreads)
+        ReadProcessList(summedThreads, s);
     if (need & kUptime) ReadUptime(s);
     if (need & kUtmp) ReadUtmp(s);
     if (need & kMounts) ReadMounts(demand, s);
@@ -564,20 +569,39 @@ void SnapshotReader::ReadProcessList(bool countThreads, Snapshot* s) {
     if (countThreads) s->threadCount.Set(threadCount);
 }
 
+// A task can only appear by being created, which moves the kernel's count of created tasks, and only
+// vanish by ending, which lowers the task total (a creation would raise it again, but moves the first
+// count). Both as at the last listing: the processes are the ones listed then, and so is their
+// count. The counts are read before the listing, so a task that comes or goes during it shows as a
+// change at the next collection.
+void SnapshotReader::CountProcesses(Snapshot* s) {
+    const bool known = s->processesCreated.present && s->taskTotal.present;
+    if (known && lastListing_ && lastListing_->created == s->processesCreated.value &&
+        lastListing_->tasks == s->taskTotal.value) {
+        s->processCount.Set(lastListing_->count);
+        return;
+    }
+    lastListing_.reset();
+    ReadProcessList(false, s);
+    if (known && s->processCount.present)
+        lastListing_ = ProcessListing{s->processCount.value, s->processesCreated.value, s->taskTotal.value};
+}
+
 // "1.50 0.75 0.25 3/400 9999": three load averages, then runnable/existing scheduling entities.
 void SnapshotReader::ReadLoadavg(bool countThreads, Snapshot* s) {
     s->loadRead = false;
+    s->taskTotal = {};
     if (!ReadFile("proc/loadavg", &small_)) return;
     std::string_view text = small_;
     bool loadRead = true;
     for (double& load : s->load) loadRead = ToReal(NextToken(&text), &load) && loadRead;
     s->loadRead = loadRead;
-    if (!countThreads) return;
     const std::string_view entities = NextToken(&text);
     const auto slash = entities.find('/');
-    std::uint64_t threads = 0;
-    if (slash != std::string_view::npos && ToU64(entities.substr(slash + 1), &threads) && threads > 0)
-        s->threadCount.Set(threads);
+    std::uint64_t tasks = 0;
+    if (slash != std::string_view::npos && ToU64(entities.substr(slash + 1), &tasks) && tasks > 0)
+        s->taskTotal.Set(tasks);
+    if (countThreads && s->taskTotal.present) s->threadCount.Set(tasks);
 }
 
 void SnapshotReader::ReadUptime(Snapshot* s) {

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <ostream>
 #include <string>
@@ -335,6 +337,79 @@ TEST_F(ServerFixture, ThreadsFailWhenLoadavgHasNoThreadCount) {
     EXPECT_EQ(Read(*machine.source, threads).first, kInvalidData);
     EXPECT_EQ(Read(*machine.source, load), std::make_pair(kOk, 1.5));
 }
+
+struct ListingRow {
+    const char* name;
+    std::function<void(FixtureMachine&)> change;  // made to the root between two collections
+    bool lists;
+    double processes;
+};
+
+void PrintTo(const ListingRow& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class ProcessListing : public ServerFixture, public ::testing::WithParamInterface<ListingRow> {};
+
+// The processes are listed again only when a task was created or one ended since the last listing.
+TEST_P(ProcessListing, HappensOnlyWhenTheCreatedCountOrTheTaskTotalMoved) {
+    const ListingRow& row = GetParam();
+    const CounterHandle processes = Add("\\Objects\\Processes");
+    Add("\\Processor(_Total)\\% Processor Time");
+    const auto listed = [&] {
+        return std::count(machine.reads.begin(), machine.reads.end(), machine.RootPath("proc")) == 1;
+    };
+    machine.reads.clear();
+    ASSERT_EQ(machine.CollectAt(query, "t0"), kOk);
+    EXPECT_TRUE(listed());
+    EXPECT_EQ(Read(*machine.source, processes), std::make_pair(kOk, 3.0));
+
+    machine.Load("t0");
+    row.change(machine);
+    machine.reads.clear();
+    ASSERT_EQ(machine.source->CollectQuery(query), kOk);
+    EXPECT_EQ(listed(), row.lists);
+    EXPECT_EQ(Read(*machine.source, processes), std::make_pair(kOk, row.processes));
+}
+
+// A process folder that appears with neither count moving cannot happen on a real kernel; here it
+// shows whether the folder was listed.
+void AddProcess(FixtureMachine& machine) {
+    std::filesystem::copy(machine.RootPath("proc/77"), machine.RootPath("proc/78"),
+                          std::filesystem::copy_options::recursive);
+}
+
+void Write(FixtureMachine& machine, const std::string& file, const std::string& from, const std::string& to) {
+    std::string text = test_support::ReadFile(machine.RootPath(file));
+    const auto at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << file;
+    text.replace(at, from.size(), to);
+    test_support::WriteFile(machine.RootPath(file), text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, ProcessListing,
+    ::testing::Values(
+        ListingRow{"BothUnchanged", [](FixtureMachine& m) { AddProcess(m); }, false, 3},
+        ListingRow{"TaskCreated",
+                   [](FixtureMachine& m) {
+                       AddProcess(m);
+                       Write(m, "proc/stat", "processes 5000", "processes 5001");
+                   },
+                   true, 4},
+        ListingRow{"TaskEnded",
+                   [](FixtureMachine& m) {
+                       std::filesystem::remove_all(m.RootPath("proc/77"));
+                       Write(m, "proc/loadavg", "3/400", "3/399");
+                   },
+                   true, 2},
+        ListingRow{"TotalUnreadable",
+                   [](FixtureMachine& m) {
+                       AddProcess(m);
+                       Write(m, "proc/loadavg", "3/400", "3/x");
+                   },
+                   true, 4}),
+    [](const ::testing::TestParamInfo<ListingRow>& row) { return std::string(row.param.name); });
 
 struct OvercommitRow {
     const char* name;
