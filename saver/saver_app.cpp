@@ -136,10 +136,13 @@ int RunFullScreen(QApplication& app) {
 
 // lumidra runs natively on Wayland when the full screen is asked for there (falling back to Xwayland
 // when Qt's Wayland plugin is missing); the modes that draw into another program's window take an X11
-// window id, which exists only on X11 and Xwayland. A platform the user chose is kept.
-void ChoosePlatform(SaverMode mode) {
+// window id (a preview, or a settings dialog given its parent), which exists only on X11 and
+// Xwayland. A platform the user chose is kept.
+void ChoosePlatform(const SaverCommand& command) {
     if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) return;
-    if (mode == SaverMode::Preview) {
+    const bool x11Window = command.mode == SaverMode::Preview ||
+                           (command.mode == SaverMode::Configure && command.windowId != 0);
+    if (x11Window) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     } else if (!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
         qputenv("QT_QPA_PLATFORM", "wayland;xcb");
@@ -209,7 +212,7 @@ int RunSaver(int argc, char** argv) {
         return 2;
     }
 
-    ChoosePlatform(early.mode);
+    ChoosePlatform(early);
     QApplication app(argc, argv);
     NameSaverApplication();
     // Qt has taken its own options (-platform, -display, ...) out of argv by now.
