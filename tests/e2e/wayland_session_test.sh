@@ -2,11 +2,12 @@
 # lumidra and Vantrel in a Wayland session of their own: a headless sway with two outputs, drawn with
 # the pixman renderer and without input devices. sway refuses to run as root, so as root the session
 # and its clients run as nobody. Exits 77 (skipped) where no such session can be had.
-#   wayland_session_test.sh LUMIDRA VANTREL [SCREENSHOT_FOLDER]
+#   wayland_session_test.sh LUMIDRA VANTREL MOVE_POINTER [SCREENSHOT_FOLDER]
 set -u
 lumidra=$1
 vantrel=$2
-shots=${3:-}
+move_pointer=$3
+shots=${4:-}
 
 skip() { echo "SKIPPED: $*"; exit 77; }
 fail() { echo "FAILED: $*"; [ -n "${work:-}" ] && tail -20 "$work/sway.log" "$work"/*.out 2>/dev/null; exit 1; }
@@ -114,10 +115,16 @@ black HEADLESS-1 20 || fail "the panel shows above lumidra on the first output"
 grep -i "warning\|grabbing" "$work/lumidra.out" && fail "lumidra warned"
 [ -n "$shots" ] && session grim "$work/lumidra.png" && cp "$work/lumidra.png" "$shots/lumidra-wayland-two-outputs.png"
 kill -0 "$lumidra_pid" 2>/dev/null || fail "lumidra ended by itself"
-kill "$lumidra_pid"
+# A mouse on a desk drifts by a pixel or two; that is not the user coming back, a real move is.
+session "$move_pointer" 2 2 -1 -2 || fail "the pointer could not be moved"
+sleep 0.5
+kill -0 "$lumidra_pid" 2>/dev/null || fail "lumidra ended on a 2-pixel move"
+session "$move_pointer" 40 30 || fail "the pointer could not be moved"
+ended() { ! kill -0 "$lumidra_pid" 2>/dev/null; }
+wait_for ended || fail "lumidra went on after a 40-pixel move"
 wait "$lumidra_pid"
 status=$?
-[ "$status" -eq 0 ] || fail "lumidra ended with $status on SIGTERM"
+[ "$status" -eq 0 ] || fail "lumidra ended with $status after the move"
 
 # Vantrel starts natively, draws, and takes the caption setting of each profile handed to it.
 profile() {
