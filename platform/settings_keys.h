@@ -24,5 +24,10 @@ inline constexpr const char* kServiceCostlyObjectsValue = "ServeCostlyObjects";
 // The token file a reader of other machines sends: under kSettingsKey for a user's programs, under
 // kServiceKey for the service.
 inline constexpr const char* kRemoteTokenFileValue = "RemoteTokenFile";
+// In the same places: the machines read over HTTPS ("host" or "host:port", separated by commas or
+// blanks), and the PEM file of the authorities their certificates must come from (empty: the
+// system's store).
+inline constexpr const char* kRemoteTlsHostsValue = "RemoteTlsHosts";
+inline constexpr const char* kRemoteCaFileValue = "RemoteCaFile";
 
 }  // namespace vantrel::platform

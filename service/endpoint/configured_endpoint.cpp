@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <algorithm>
 #include <cstring>
 
 #include "platform/paths.h"
@@ -37,32 +38,44 @@ bool ParseListenValue(std::string_view value, perf::HostAddress* address) {
     return perf::ParseHostAddress(value, address);
 }
 
-bool ReadSecretFile(const std::string& path, std::string* secret, std::string* reason) {
+bool ReadPrivateFile(const std::string& path, std::string* text, std::string* reason) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         *reason = path + ": " + std::strerror(errno);
         return false;
     }
     struct stat st;
-    std::string text;
     bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
     if (!ok) *reason = path + " is not a regular file";
     if (ok && ((st.st_uid != 0 && st.st_uid != ::geteuid()) || (st.st_mode & 077) != 0)) {
         *reason = path + " may be read by others: it must belong to root and have mode 0600 or 0400";
         ok = false;
     }
-    if (ok) {
-        char buffer[4096];
+    // A key or a token is a few kilobytes; more is not one, and is not read into memory.
+    constexpr std::size_t kMaxSize = 65536;
+    if (ok && static_cast<std::size_t>(st.st_size) > kMaxSize) {
+        *reason = path + " is too large for a key or a token";
+        ok = false;
+    }
+    text->clear();
+    char buffer[4096];
+    while (ok && text->size() <= kMaxSize) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *reason = path + ": " + std::strerror(errno);
             ok = false;
-        } else {
-            text.assign(buffer, static_cast<std::size_t>(n));
         }
+        if (n <= 0) break;
+        text->append(buffer, static_cast<std::size_t>(n));
     }
     ::close(fd);
-    if (!ok) return false;
+    return ok;
+}
+
+bool ReadSecretFile(const std::string& path, std::string* secret, std::string* reason) {
+    std::string text;
+    if (!ReadPrivateFile(path, &text, reason)) return false;
     text = text.substr(0, text.find('\n'));
     while (!text.empty() && (text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
     if (text.empty()) {
@@ -100,10 +113,22 @@ std::unique_ptr<ConfiguredEndpoint> ConfiguredEndpoint::Start(perf::CounterSourc
         }
     }
     // Asked-for encryption that cannot be given must not turn into plain text on the wire.
-    if (!Setting(users, platform::kServiceCertificateValue).empty() ||
-        !Setting(users, platform::kServiceKeyFileValue).empty()) {
-        *message = "the endpoint is not started: TLS (CertificateFile, KeyFile) is not supported by this build";
-        return nullptr;
+    std::shared_ptr<perf::TlsContext> tls;
+    const std::string certificateFile = Setting(users, platform::kServiceCertificateValue);
+    const std::string keyFile = Setting(users, platform::kServiceKeyFileValue);
+    if (!certificateFile.empty() || !keyFile.empty()) {
+        if (certificateFile.empty() || keyFile.empty()) {
+            *message = "the endpoint is not started: TLS needs both CertificateFile and KeyFile";
+            return nullptr;
+        }
+        std::string key, reason;
+        const bool read = ReadPrivateFile(platform::SecretFilePath(keyFile), &key, &reason);
+        if (read) tls = perf::TlsContext::ForServer(platform::SecretFilePath(certificateFile), key, &reason);
+        std::fill(key.begin(), key.end(), '\0');
+        if (!tls) {
+            *message = "the endpoint is not started: " + std::string(read ? "" : "the key file ") + reason;
+            return nullptr;
+        }
     }
     options.costlyObjects = Setting(users, platform::kServiceCostlyObjectsValue) == "1";
     std::unique_ptr<ConfiguredEndpoint> running(new ConfiguredEndpoint(source, std::move(options)));
@@ -111,12 +136,13 @@ std::unique_ptr<ConfiguredEndpoint> ConfiguredEndpoint::Start(perf::CounterSourc
     Endpoint* endpoint = running->endpoint_.get();
     if (!running->server_.Start(
             address, [endpoint](const ServerRequest& request) { return endpoint->Handle(request); }, ServerLimits{},
-            &error)) {
+            &error, tls)) {
         *message = "the endpoint is not started: " + error;
         return nullptr;
     }
     *outcome = Outcome::kServing;
-    *message = "Serving counters at http://" + running->server_.BoundAddress() + "/metrics";
+    *message = std::string("Serving counters at ") + (tls ? "https://" : "http://") + running->server_.BoundAddress() +
+               "/metrics";
     return running;
 }
 

@@ -35,6 +35,10 @@ private:
 // "ADDRESS:PORT", "ADDRESS" (the default port) or "PORT" (on the loopback address).
 bool ParseListenValue(std::string_view value, perf::HostAddress* address);
 
+// The whole of a file that only its owner, root or this process's user, can read or change, up to
+// 64 KB; false with the reason otherwise.
+bool ReadPrivateFile(const std::string& path, std::string* text, std::string* reason);
+
 // The first line of a file that only its owner, root or this process's user, can read or change;
 // false with the reason otherwise.
 bool ReadSecretFile(const std::string& path, std::string* secret, std::string* reason);

@@ -161,6 +161,9 @@ ServerResponse ErrorResponse(int status) {
 
 struct Connection {
     int fd = -1;
+    std::unique_ptr<perf::TlsStream> tls;
+    bool secured = false;  // the handshake is over
+    short want = POLLIN;   // what TLS waits for
     Clock::time_point deadline;
     bool answering = false;
     std::string in;
@@ -174,7 +177,8 @@ class HttpServer::Impl {
 public:
     ~Impl() { Stop(); }
 
-    bool Start(const perf::HostAddress& address, RequestHandler handler, ServerLimits limits, std::string* error) {
+    bool Start(const perf::HostAddress& address, RequestHandler handler, ServerLimits limits, std::string* error,
+               std::shared_ptr<perf::TlsContext> tls) {
         addrinfo hints{};
         hints.ai_socktype = SOCK_STREAM;
         hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
@@ -209,6 +213,7 @@ public:
         wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         handler_ = std::move(handler);
         limits_ = limits;
+        tls_ = std::move(tls);
         thread_ = std::thread([this] { Serve(); });
         return true;
     }
@@ -239,7 +244,7 @@ private:
             fds.push_back({listener_, POLLIN, 0});
             Clock::time_point next = Clock::now() + std::chrono::seconds(60);
             for (const Connection& c : connections_) {
-                fds.push_back({c.fd, static_cast<short>(c.answering ? POLLOUT : POLLIN), 0});
+                fds.push_back({c.fd, static_cast<short>(c.tls ? c.want : c.answering ? POLLOUT : POLLIN), 0});
                 next = std::min(next, c.deadline);
             }
             const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
@@ -256,7 +261,8 @@ private:
                     continue;
                 }
                 if (now >= it->deadline) {
-                    if (!it->answering) {
+                    // A stalled handshake gets no answer: there is no session to carry one.
+                    if (!it->answering && (!it->tls || it->secured)) {
                         Answer(*it, ErrorResponse(408));  // one try to say why; it closes either way
                         Write(*it);
                     }
@@ -275,6 +281,10 @@ private:
             const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) return;
             if (connections_.size() >= limits_.maxConnections) {
+                if (tls_) {
+                    ::close(fd);  // a TLS client could not read a plain answer
+                    continue;
+                }
                 const std::string busy = FormatHttpResponse(ErrorResponse(503));
                 ssize_t n = ::send(fd, busy.data(), busy.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
                 (void)n;
@@ -284,23 +294,56 @@ private:
             Connection c;
             c.fd = fd;
             c.deadline = Clock::now() + limits_.requestTime;
+            if (tls_) c.tls = std::make_unique<perf::TlsStream>(tls_, fd, std::string());
             connections_.push_back(std::move(c));
         }
     }
 
     void Service(Connection& c, short revents, char* buffer, std::size_t size) {
         if (revents == 0 || c.fd < 0) return;
+        if (c.tls && !c.secured) {
+            if (Waits(c, c.tls->Handshake())) return;
+            c.secured = true;
+            c.want = POLLIN;
+        }
         if (c.answering) {
             Write(c);
             return;
         }
-        const ssize_t n = ::recv(c.fd, buffer, size, 0);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
-            Close(c);
+        // Through TLS a record may hold more than one read takes: read until TLS waits for the socket.
+        do {
+            std::size_t n = 0;
+            if (c.tls) {
+                const perf::TlsIo io = c.tls->Read(buffer, size, &n);
+                if (io == perf::TlsIo::kClosed) return Close(c);
+                if (Waits(c, io)) return;
+            } else {
+                const ssize_t got = ::recv(c.fd, buffer, size, 0);
+                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) return Close(c);
+                if (got < 0) return;
+                n = static_cast<std::size_t>(got);
+            }
+            Received(c, buffer, n);
+        } while (c.tls && c.fd >= 0 && !c.answering);
+    }
+
+    // Whether TLS waits for the socket (or failed and closed the connection).
+    bool Waits(Connection& c, perf::TlsIo io) {
+        if (io == perf::TlsIo::kWantRead) c.want = POLLIN;
+        if (io == perf::TlsIo::kWantWrite) c.want = POLLOUT;
+        if (io == perf::TlsIo::kFailed || io == perf::TlsIo::kClosed) Close(c);
+        return io != perf::TlsIo::kDone;
+    }
+
+    void Received(Connection& c, const char* buffer, std::size_t n) {
+        c.in.append(buffer, n);
+        // A method begins with a token character; a TLS client's handshake, for one, does not, and is
+        // told at once rather than at the end of the request time.
+        if (!IsTokenChar(c.in.front())) {
+            Answer(c, ErrorResponse(400));
+            Write(c);
             return;
         }
-        if (n < 0) return;
-        c.in.append(buffer, static_cast<std::size_t>(n));
         const auto end = c.in.find("\r\n\r\n");
         if (end == std::string::npos) {
             if (c.in.size() > limits_.maxHead) {
@@ -330,7 +373,14 @@ private:
     }
 
     void Write(Connection& c) {
+        if (c.fd < 0) return;
         while (c.sent < c.out.size()) {
+            if (c.tls) {
+                std::size_t n = 0;
+                if (Waits(c, c.tls->Write(c.out.data() + c.sent, c.out.size() - c.sent, &n))) return;
+                c.sent += n;
+                continue;
+            }
             const ssize_t n = ::send(c.fd, c.out.data() + c.sent, c.out.size() - c.sent, MSG_NOSIGNAL);
             if (n < 0) {
                 if (errno == EAGAIN || errno == EINTR) return;
@@ -339,6 +389,7 @@ private:
             }
             c.sent += static_cast<std::size_t>(n);
         }
+        if (c.tls) c.tls->Close();
         ::shutdown(c.fd, SHUT_WR);
         Close(c);
     }
@@ -346,10 +397,12 @@ private:
     void Close(Connection& c) {
         if (c.fd >= 0) ::close(c.fd);
         c.fd = -1;
+        c.tls.reset();
     }
 
     RequestHandler handler_;
     ServerLimits limits_;
+    std::shared_ptr<perf::TlsContext> tls_;
     int listener_ = -1;
     int wake_ = -1;
     std::atomic<bool> stopping_{false};
@@ -361,8 +414,8 @@ HttpServer::HttpServer() : impl_(std::make_unique<Impl>()) {}
 HttpServer::~HttpServer() = default;
 
 bool HttpServer::Start(const perf::HostAddress& address, RequestHandler handler, ServerLimits limits,
-                       std::string* error) {
-    return impl_->Start(address, std::move(handler), limits, error);
+                       std::string* error, std::shared_ptr<perf::TlsContext> tls) {
+    return impl_->Start(address, std::move(handler), limits, error, std::move(tls));
 }
 
 void HttpServer::Stop() { impl_->Stop(); }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/perfdata/remote/host_address.h"
+#include "engine/perfdata/remote/tls.h"
 
 namespace vantrel::service {
 
@@ -56,7 +57,9 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // Binds, listens and starts the thread; false with the reason when the address cannot be used.
-    bool Start(const perf::HostAddress& address, RequestHandler handler, ServerLimits limits, std::string* error);
+    // With a TLS context every connection is HTTPS, its handshake inside the request time.
+    bool Start(const perf::HostAddress& address, RequestHandler handler, ServerLimits limits, std::string* error,
+               std::shared_ptr<perf::TlsContext> tls = nullptr);
     void Stop();
     // "address:port" as bound (the port the system chose when 0 was asked for).
     std::string BoundAddress() const;

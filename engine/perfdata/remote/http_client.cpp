@@ -87,6 +87,9 @@ struct Exchange {
     int fd = -1;
     bool connected = false;
     bool done = false;
+    std::unique_ptr<TlsStream> tls;
+    bool secured = false;  // the handshake is over
+    short want = POLLOUT;  // what TLS waits for
     std::string out;
     std::size_t sent = 0;
     std::string in;
@@ -213,6 +216,54 @@ std::string PercentEncode(std::string_view text) {
     return out;
 }
 
+namespace {
+
+void Parse(Exchange& x, bool atEnd, std::size_t maxBytes) {
+    switch (ParseHttpResponse(x.in, atEnd, maxBytes, &x.result->response)) {
+        case ParseState::kIncomplete:
+            if (atEnd) x.Fail("the answer ended early");
+            break;
+        case ParseState::kComplete:
+            x.result->ok = true;
+            x.done = true;
+            break;
+        case ParseState::kBad: x.Fail("the answer is not HTTP"); break;
+        case ParseState::kTooLarge: x.Fail("the answer is too large"); break;
+    }
+}
+
+// The handshake, the request and the answer through TLS, as far as the socket allows now; a record
+// may hold more than one read takes, so reading goes on until TLS waits for the socket.
+void Secure(Exchange& x, char* buffer, std::size_t size, std::size_t maxBytes) {
+    auto wait = [&x](TlsIo io) {
+        if (io == TlsIo::kWantRead) x.want = POLLIN;
+        if (io == TlsIo::kWantWrite) x.want = POLLOUT;
+        if (io == TlsIo::kFailed) x.Fail(x.tls->Error());
+        return io == TlsIo::kWantRead || io == TlsIo::kWantWrite || io == TlsIo::kFailed;
+    };
+    if (!x.secured) {
+        if (wait(x.tls->Handshake())) return;
+        x.secured = true;
+    }
+    while (x.sent < x.out.size()) {
+        std::size_t n = 0;
+        const TlsIo io = x.tls->Write(x.out.data() + x.sent, x.out.size() - x.sent, &n);
+        if (io == TlsIo::kClosed) return x.Fail("the server closed the connection");
+        if (wait(io)) return;
+        x.sent += n;
+    }
+    while (!x.done) {
+        std::size_t n = 0;
+        const TlsIo io = x.tls->Read(buffer, size, &n);
+        if (io == TlsIo::kClosed) return Parse(x, true, maxBytes);
+        if (wait(io)) return;
+        x.in.append(buffer, n);
+        Parse(x, false, maxBytes);
+    }
+}
+
+}  // namespace
+
 std::vector<HttpResult> HttpGetAll(const std::vector<HttpRequest>& requests, Deadline deadline,
                                    std::size_t maxBytes) {
     std::vector<HttpResult> results(requests.size());
@@ -221,6 +272,10 @@ std::vector<HttpResult> HttpGetAll(const std::vector<HttpRequest>& requests, Dea
         Exchange& x = exchanges[i];
         x.result = &results[i];
         const HttpRequest& request = requests[i];
+        if (request.tls && !request.tlsContext) {
+            x.Fail(request.tlsError);
+            continue;
+        }
         sockaddr_storage sa{};
         socklen_t length = 0;
         std::string error;
@@ -239,6 +294,7 @@ std::vector<HttpResult> HttpGetAll(const std::vector<HttpRequest>& requests, Dea
             x.Fail(std::string("cannot connect: ") + std::strerror(errno));
             continue;
         }
+        if (request.tls) x.tls = std::make_unique<TlsStream>(request.tlsContext, x.fd, request.address.host);
         x.out = "GET " + request.target + " HTTP/1.1\r\nHost: " + FormatHostAddress(request.address) +
                 "\r\nAccept: application/json\r\nConnection: close\r\n";
         if (!request.token.empty()) x.out += "Authorization: Bearer " + request.token + "\r\n";
@@ -252,13 +308,16 @@ std::vector<HttpResult> HttpGetAll(const std::vector<HttpRequest>& requests, Dea
         for (Exchange& x : exchanges) {
             if (x.done) continue;
             const bool writing = !x.connected || x.sent < x.out.size();
-            fds.push_back({x.fd, static_cast<short>(writing ? POLLOUT : POLLIN), 0});
+            fds.push_back({x.fd, static_cast<short>(x.tls && x.connected ? x.want : writing ? POLLOUT : POLLIN), 0});
             owners.push_back(&x);
         }
         if (fds.empty()) break;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
-            for (Exchange* x : owners) x->Fail(x->connected ? "no answer in time" : "no connection in time");
+            for (Exchange* x : owners)
+                x->Fail(!x->connected ? "no connection in time"
+                        : x->tls && !x->secured ? "no TLS handshake in time"
+                                                : "no answer in time");
             break;
         }
         const int ready = ::poll(fds.data(), fds.size(), static_cast<int>(left.count()) + 1);
@@ -279,6 +338,10 @@ std::vector<HttpResult> HttpGetAll(const std::vector<HttpRequest>& requests, Dea
                 }
                 x.connected = true;
             }
+            if (x.tls) {
+                Secure(x, buffer, sizeof buffer, maxBytes);
+                continue;
+            }
             if (x.sent < x.out.size()) {
                 const ssize_t n = ::send(x.fd, x.out.data() + x.sent, x.out.size() - x.sent, MSG_NOSIGNAL);
                 if (n < 0 && errno != EAGAIN && errno != EINTR) x.Fail(std::string("cannot send: ") + std::strerror(errno));
@@ -291,15 +354,7 @@ std::vector<HttpResult> HttpGetAll(const std::vector<HttpRequest>& requests, Dea
                 continue;
             }
             x.in.append(buffer, static_cast<std::size_t>(n));
-            switch (ParseHttpResponse(x.in, n == 0, maxBytes, &x.result->response)) {
-                case ParseState::kIncomplete: break;
-                case ParseState::kComplete:
-                    x.result->ok = true;
-                    x.done = true;
-                    break;
-                case ParseState::kBad: x.Fail("the answer is not HTTP"); break;
-                case ParseState::kTooLarge: x.Fail("the answer is too large"); break;
-            }
+            Parse(x, n == 0, maxBytes);
         }
     }
     for (Exchange& x : exchanges) {

@@ -4,11 +4,13 @@
 // hostile machine costs at most that much time and a bounded amount of memory.
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/perfdata/remote/host_address.h"
+#include "engine/perfdata/remote/tls.h"
 
 namespace vantrel::perf {
 
@@ -28,6 +30,10 @@ struct HttpRequest {
     HostAddress address;
     std::string target;  // "/api/v1/values?path=..."
     std::string token;   // sent as "Authorization: Bearer"; empty for none
+    // HTTPS when set: the server's certificate must be trusted by it and name address.host.
+    bool tls = false;
+    std::shared_ptr<TlsContext> tlsContext{};  // null with tls: the request fails with tlsError
+    std::string tlsError{};
 };
 
 struct HttpResult {

@@ -47,18 +47,53 @@ std::string TokenFromFile(const std::string& path) {
     return token;
 }
 
-// The token file the user's settings name, else the one the system settings name for the service.
-std::string TokenFromSettings(const HostAddress&) {
+// A value of the user's settings, else of the system settings for the service.
+std::string Setting(const char* name) {
     using namespace platform;
     const std::pair<Root, const char*> places[] = {{Root::CurrentUser, kSettingsKey}, {Root::Users, kServiceKey}};
     for (const auto& [root, key] : places) {
         SettingsKey k;
-        std::string path;
-        if (SettingsKey::Open(root, key, &k) == kStoreOk && k.QueryValue(kRemoteTokenFileValue, &path) == kStoreOk &&
-            !path.empty())
-            return TokenFromFile(SecretFilePath(path));  // the service reads systemd's copy
+        std::string value;
+        if (SettingsKey::Open(root, key, &k) == kStoreOk && k.QueryValue(name, &value) == kStoreOk && !value.empty())
+            return value;
     }
     return {};
+}
+
+std::string TokenFromSettings(const HostAddress&) {
+    const std::string path = Setting(platform::kRemoteTokenFileValue);
+    return path.empty() ? std::string() : TokenFromFile(platform::SecretFilePath(path));  // the service reads systemd's copy
+}
+
+// "host" names every port of the host, "host:port" that one only.
+bool Listed(std::string_view list, const HostAddress& machine) {
+    while (!list.empty()) {
+        const auto end = list.find_first_of(", \t");
+        const std::string_view entry = list.substr(0, end);
+        list = end == std::string_view::npos ? std::string_view() : list.substr(end + 1);
+        HostAddress listed;
+        if (entry.empty() || !ParseHostAddress(entry, &listed)) continue;
+        if (SameName(listed.host, machine.host) && (!listed.hasPort || listed.port == machine.port)) return true;
+    }
+    return false;
+}
+
+// One client context per trust file for the process: loading a store is costly, a collection is not.
+std::shared_ptr<TlsContext> ClientContext(const std::string& caFile, std::string* error) {
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<TlsContext>> contexts;
+    std::lock_guard lock(mutex);
+    std::shared_ptr<TlsContext>& context = contexts[caFile];
+    if (!context) context = TlsContext::ForClient(caFile, error);
+    return context;
+}
+
+void TlsFromSettings(const HostAddress& machine, HttpRequest* request) {
+    const std::string hosts = Setting(platform::kRemoteTlsHostsValue);
+    if (hosts.empty() || !Listed(hosts, machine)) return;
+    request->tls = true;
+    const std::string caFile = Setting(platform::kRemoteCaFileValue);
+    request->tlsContext = ClientContext(caFile.empty() ? caFile : platform::SecretFilePath(caFile), &request->tlsError);
 }
 
 struct Machine {
@@ -86,6 +121,7 @@ class RemoteCounterSource::Impl {
 public:
     explicit Impl(RemoteSourceOptions options) : options_(std::move(options)) {
         if (!options_.token) options_.token = TokenFromSettings;
+        if (!options_.tls) options_.tls = TlsFromSettings;
         if (!options_.now) options_.now = [] { return Clock::now(); };
     }
 
@@ -164,6 +200,7 @@ public:
         std::vector<HttpRequest> requests;
         for (Ask& ask : asks) {
             ask.request.token = options_.token(ask.request.address);
+            options_.tls(ask.request.address, &ask.request);
             requests.push_back(ask.request);
         }
         const std::vector<HttpResult> results =
@@ -222,7 +259,11 @@ public:
     Status Fetch(std::string_view machine, std::string target, std::string* body, std::string* reason = nullptr) {
         HostAddress address;
         if (!MachineAddress(machine, &address)) return kNoMachine;
-        HttpRequest request{address, std::move(target), options_.token(address)};
+        HttpRequest request;
+        request.address = address;
+        request.target = std::move(target);
+        request.token = options_.token(address);
+        options_.tls(address, &request);
         const HttpResult result = HttpGetAll({request}, Clock::now() + options_.timeout, options_.maxAnswerBytes)[0];
         {
             std::lock_guard lock(mutex_);

@@ -15,6 +15,8 @@
 
 namespace vantrel::perf {
 
+struct HttpRequest;
+
 struct RemoteSourceOptions {
     // For one collection or listing, connection and answer together.
     std::chrono::milliseconds timeout{2000};
@@ -25,6 +27,9 @@ struct RemoteSourceOptions {
     // The bearer token to send to a machine; empty for none. Empty function: the token file named
     // in the settings (platform::kRemoteTokenFileValue), when there is one.
     std::function<std::string(const HostAddress& machine)> token;
+    // Sets the request's TLS fields for the machine. Empty function: HTTPS to the machines the
+    // settings list (platform::kRemoteTlsHostsValue), trusting platform::kRemoteCaFileValue.
+    std::function<void(const HostAddress& machine, HttpRequest* request)> tls;
     // The clock of the back-off (tests). Empty: the steady clock.
     std::function<std::chrono::steady_clock::time_point()> now;
 };
