@@ -20,38 +20,17 @@
 #include "service/endpoint/endpoint.h"
 #include "service/endpoint/http_server.h"
 #include "tests/support/environment.h"
+#include "tests/support/tcp_client.h"
 
 namespace vantrel::service {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int Connect(const std::string& host, std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    ::inet_pton(AF_INET, host.c_str(), &sa.sin_addr);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
+int Connect(const std::string& host, std::uint16_t port) { return test_support::ConnectTcp(host, port); }
 
-// Everything the server sends until it closes, waiting at most limit.
 std::string ReadAll(int fd, std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
-    std::string text;
-    const auto deadline = Clock::now() + limit;
-    char buffer[4096];
-    while (Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
+    return test_support::ReadUntilClosed(fd, limit);
 }
 
 std::string Exchange(std::uint16_t port, const std::string& request) {

@@ -2,9 +2,6 @@
 // openssl command makes for each test in a folder of its own; and what must not work: a certificate
 // for another name or from another authority, plain HTTP to HTTPS and back, a stalled handshake, a
 // key others may read.
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,12 +20,11 @@
 #include "service/endpoint/endpoint.h"
 #include "service/endpoint/http_server.h"
 #include "tests/support/environment.h"
+#include "tests/support/tcp_client.h"
 #include "tests/support/temp_folder.h"
 
 namespace vantrel::service {
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
@@ -72,37 +68,8 @@ private:
     bool ok_ = false;
 };
 
-int Connect(const std::string& host, std::uint16_t port) {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    ::inet_pton(AF_INET, host.c_str(), &sa.sin_addr);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-// Everything the server sends until it closes the connection; closed tells whether it did in limit.
-std::string ReadUntilClosed(int fd, std::chrono::milliseconds limit, bool* closed) {
-    std::string text;
-    *closed = false;
-    const auto deadline = Clock::now() + limit;
-    char buffer[4096];
-    while (Clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
-        const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-        if (n <= 0) {
-            *closed = true;
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(n));
-    }
-    return text;
-}
+using test_support::ConnectTcp;
+using test_support::ReadUntilClosed;
 
 perf::RemoteSourceOptions Trusting(const std::string& authority) {
     perf::RemoteSourceOptions options;
@@ -186,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(TlsTest, APlainRequestToTheTlsEndpointGetsNoCountersAndIsClosed) {
     Serve("127.0.0.2", certificates_.Server());
-    const int fd = Connect("127.0.0.2", server_.BoundPort());
+    const int fd = ConnectTcp("127.0.0.2", server_.BoundPort());
     ASSERT_GE(fd, 0);
     const std::string request = "GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n";
     ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
@@ -210,7 +177,7 @@ TEST_P(StalledHandshakeTable, IsDroppedAtTheRequestTime) {
     ServerLimits limits;
     limits.requestTime = std::chrono::milliseconds(300);
     Serve("127.0.0.2", certificates_.Server(), limits);
-    const int fd = Connect("127.0.0.2", server_.BoundPort());
+    const int fd = ConnectTcp("127.0.0.2", server_.BoundPort());
     ASSERT_GE(fd, 0);
     ::send(fd, GetParam().sent.data(), GetParam().sent.size(), MSG_NOSIGNAL);
     perf::RemoteCounterSource remote(Trusting(certificates_.Authority()));
