@@ -101,7 +101,17 @@ void CMainFrame::SetWindowFlagLive(Qt::WindowType flag, bool on) {
     }
 }
 
-void CMainFrame::SetCaption(bool on) { SetWindowFlagLive(Qt::FramelessWindowHint, !on); }
+// The window manager keeps the client where it is when a caption comes or goes, so the outer corner
+// would move by the frame; it is put back where it was.
+void CMainFrame::SetCaption(bool on) {
+    if (!IsMapped() || on == HasCaption()) {
+        SetWindowFlagLive(Qt::FramelessWindowHint, !on);
+        return;
+    }
+    const QRect before = WindowRect();
+    SetWindowFlagLive(Qt::FramelessWindowHint, !on);
+    PlaceOuterCorner(before.topLeft(), before.size());
+}
 void CMainFrame::SetOnTop(bool on) { SetWindowFlagLive(Qt::WindowStaysOnTopHint, on && keepsAbove_); }
 
 void CMainFrame::ActivateFrame() { ApplyFrameSettings(true); }
@@ -353,15 +363,61 @@ void CMainFrame::UpdateRecentMenu() {
 
 // The stored left and top are the outer corner, so a caption bar placed at the screen's edge stays on
 // it; width and height are the client's, because the window manager's frame size is unknown until
-// the window is mapped and a stored outer size would grow by the frame at every start.
-QRect CMainFrame::WindowRect() const { return QRect(frameGeometry().topLeft(), size()); }
+// the window is mapped and a stored outer size would grow by the frame at every start. Right after the
+// window was put somewhere, or its caption changed, the window manager's report is of the state
+// before: the place put is the answer until the report shows it.
+QRect CMainFrame::WindowRect() const {
+    if (!IsMapped()) return QRect(frameGeometry().topLeft(), size());
+    if (placedCorner_) return QRect(*placedCorner_, size());
+    return QRect(OuterCorner(geometry().topLeft(), windowHandle()->frameMargins()), size());
+}
 
 void CMainFrame::PlaceAt(const QRect& rect) {
     const QRect usable = UsableWindowRect(rect, AvailableScreens(), PrimaryScreenArea());
-    move(usable.topLeft());
-    resize(usable.size());
+    if (IsMapped()) {
+        PlaceOuterCorner(usable.topLeft(), usable.size());
+    } else {
+        // Not yet mapped: the window manager puts the frame's corner where a move asks.
+        move(usable.topLeft());
+        resize(usable.size());
+    }
     chosenSize_ = usable.size();
     update();
+}
+
+bool CMainFrame::IsMapped() const { return windowHandle() != nullptr && isVisible(); }
+
+void CMainFrame::PlaceOuterCorner(const QPoint& outer, const QSize& size) {
+    resize(size);
+    windowHandle()->setFramePosition(outer);
+    placedCorner_ = outer;
+    placementChecks_ = 0;
+    placementRepeats_ = 0;
+    placementTimer_.start();
+}
+
+void CMainFrame::FollowPlacement() {
+    // The window manager answers within moments; a report that never fits (a manager that draws a
+    // border round a window without caption, say) is believed after this many checks, and a window
+    // the user drags away at once is left where it is taken after a few repeats.
+    constexpr int kPlacementChecks = 50;
+    constexpr int kPlacementRepeats = 3;
+    if (placedCorner_ && IsMapped() && ++placementChecks_ < kPlacementChecks) {
+        switch (CheckPlacement(HasCaption(), windowHandle()->frameMargins(), geometry().topLeft(), *placedCorner_)) {
+            case Placement::Waiting: return;
+            case Placement::Shifted:
+                if (placementRepeats_++ >= kPlacementRepeats) break;
+                windowHandle()->setFramePosition(*placedCorner_);
+                return;
+            case Placement::Settled: break;
+        }
+    }
+    ForgetPlacement();
+}
+
+void CMainFrame::ForgetPlacement() {
+    placedCorner_.reset();
+    placementTimer_.stop();
 }
 
 QRect CMainFrame::KeptRect(const QRect& stored) const {
@@ -445,6 +501,8 @@ void CMainFrame::mouseMoveEvent(QMouseEvent* event) {
     if (drag_ == Drag::None && event->buttons() == Qt::NoButton) UpdateEdgeCursor(event->position());
     if (drag_ == Drag::Armed && (event->buttons() & Qt::LeftButton) &&
         (event->globalPosition() - dragStart_).manhattanLength() >= QApplication::startDragDistance()) {
+        // The user takes the window elsewhere: where it was put no longer holds.
+        ForgetPlacement();
         if (windowHandle() && windowHandle()->startSystemMove()) {
             drag_ = Drag::System;
         } else {

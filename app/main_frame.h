@@ -4,6 +4,8 @@
 // fields of the open profile.
 #include <QMainWindow>
 #include <QPointF>
+#include <QTimer>
+#include <optional>
 #include <vector>
 
 #include "app/menus.h"
@@ -101,6 +103,15 @@ private:
     Qt::Edges ResizeEdges(const QPointF& pos) const;
     void UpdateEdgeCursor(const QPointF& pos);
     void SetCaption(bool on);
+    // Whether the window manager has the window: before that, a move places the outer corner itself.
+    bool IsMapped() const;
+    // Puts the outer corner of the mapped window at a place, the client's size given: the window
+    // manager is asked for the frame's corner, so a frame it has not reported yet cannot shift it.
+    void PlaceOuterCorner(const QPoint& outer, const QSize& size);
+    // Puts the window again where it was put while the window manager's report shows it elsewhere;
+    // lets go of the place once the report shows it there, or after a while.
+    void FollowPlacement();
+    void ForgetPlacement();
     void SetWindowFlagLive(Qt::WindowType flag, bool on);
     void ConnectCommands();
     // Flips one flag of the monitor's settings or its display labels, then shows it.
@@ -123,6 +134,12 @@ private:
     QList<QAction*> recentActions_;
     QToolBar* timeBarHolder_;
     bool replaying_ = false;
+
+    // The outer corner the window was put at, until the window manager's report shows it there.
+    std::optional<QPoint> placedCorner_;
+    QTimer placementTimer_;
+    int placementChecks_ = 0;
+    int placementRepeats_ = 0;
 
     // Dragging by the diagram: armed by a press, started once the pointer moves past the drag
     // distance, so a double-click still arrives. Moved by hand when the window system cannot.

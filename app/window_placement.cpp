@@ -36,4 +36,11 @@ QRect KeptWindowRect(const QRect& stored, const QRect& window, const QSize& chos
 bool PlatformReportsWindowPlace(QStringView platformName) { return !platformName.startsWith(u"wayland"); }
 bool PlatformKeepsWindowsAbove(QStringView platformName) { return !platformName.startsWith(u"wayland"); }
 
+QPoint OuterCorner(const QPoint& client, const QMargins& frame) { return client - QPoint(frame.left(), frame.top()); }
+
+Placement CheckPlacement(bool caption, const QMargins& reported, const QPoint& client, const QPoint& placed) {
+    if (reported.isNull() == caption) return Placement::Waiting;
+    return OuterCorner(client, reported) == placed ? Placement::Settled : Placement::Shifted;
+}
+
 }  // namespace vantrel::app

@@ -2,9 +2,11 @@
 // Which rectangle the main window takes for a profile's stored one: the stored left and top are the
 // outer corner (the window manager's frame included, when there is one), width and height the
 // client's. Plain arithmetic over rectangles, so the rules can be tested without a window system.
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 #include <QStringView>
+#include <optional>
 #include <vector>
 
 namespace vantrel::app {
@@ -31,5 +33,15 @@ QRect KeptWindowRect(const QRect& stored, const QRect& window, const QSize& chos
 // What the Qt platform of that name lets a program do with its top-level windows.
 bool PlatformReportsWindowPlace(QStringView platformName);
 bool PlatformKeepsWindowsAbove(QStringView platformName);
+
+// The outer corner of a client's corner in the frame the window manager reports.
+QPoint OuterCorner(const QPoint& client, const QMargins& frame);
+
+// What the window manager's report says of a window put with its outer corner at a place. Until
+// its frame fits the caption (none without one, some with one) the report is of the state before.
+// Once it fits, the manager may still have moved the window by the frame: it can take the move before
+// the caption change and then keep the client where it is, so the window is put there again.
+enum class Placement { Waiting, Settled, Shifted };
+Placement CheckPlacement(bool caption, const QMargins& reported, const QPoint& client, const QPoint& placed);
 
 }  // namespace vantrel::app

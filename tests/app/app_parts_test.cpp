@@ -67,6 +67,8 @@ private slots:
     void keptWindowRect();
     void platformAbilities_data();
     void platformAbilities();
+    void placementAfterCaptionChange_data();
+    void placementAfterCaptionChange();
     void helpTopicForContext_data();
     void helpTopicForContext();
     void helpOpensPageAtAnchor();
@@ -256,6 +258,33 @@ void AppPartsTest::platformAbilities() {
     QFETCH(bool, able);
     QCOMPARE(PlatformReportsWindowPlace(platform), able);
     QCOMPARE(PlatformKeepsWindowsAbove(platform), able);
+}
+
+Q_DECLARE_METATYPE(vantrel::app::Placement)
+
+void AppPartsTest::placementAfterCaptionChange_data() {
+    // The window was put with its outer corner at (120, 90); the frame of a caption is 1, 20, 1, 5.
+    QTest::addColumn<bool>("caption");
+    QTest::addColumn<QMargins>("reported");
+    QTest::addColumn<QPoint>("client");
+    QTest::addColumn<Placement>("expected");
+    const QMargins frame(1, 20, 1, 5);
+    QTest::newRow("caption, no frame reported yet") << true << QMargins() << QPoint(120, 90) << Placement::Waiting;
+    QTest::newRow("no caption, old frame still reported") << false << frame << QPoint(121, 110) << Placement::Waiting;
+    QTest::newRow("caption, framed at the place") << true << frame << QPoint(121, 110) << Placement::Settled;
+    QTest::newRow("no caption, at the place") << false << QMargins() << QPoint(120, 90) << Placement::Settled;
+    QTest::newRow("caption, client kept where it was") << true << frame << QPoint(120, 90) << Placement::Shifted;
+    QTest::newRow("no caption, client kept inside the old frame")
+        << false << QMargins() << QPoint(121, 110) << Placement::Shifted;
+}
+
+void AppPartsTest::placementAfterCaptionChange() {
+    QFETCH(bool, caption);
+    QFETCH(QMargins, reported);
+    QFETCH(QPoint, client);
+    QFETCH(Placement, expected);
+    QCOMPARE(CheckPlacement(caption, reported, client, QPoint(120, 90)), expected);
+    QCOMPARE(OuterCorner(QPoint(121, 110), QMargins(1, 20, 1, 5)), QPoint(120, 90));
 }
 
 void AppPartsTest::helpTopicForContext_data() {
