@@ -58,6 +58,9 @@ The service is installed disabled and runs as a dynamic user without
 capabilities. This package needs no GUI library; the desktop programs are
 in the package vantrel.")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_RECOMMENDS vantrel-help)
+# HTTPS for the endpoint loads libssl at run time, only when a certificate is configured, so
+# dpkg-shlibdeps cannot see it.
+set(CPACK_DEBIAN_SERVICE_PACKAGE_SUGGESTS libssl3)
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_EXTRA "${scripts}/postinst;${scripts}/prerm;${scripts}/postrm")
 set(CPACK_DEBIAN_SERVICE_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
@@ -66,7 +69,7 @@ set(CPACK_DEBIAN_DESKTOP_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "vantrel-help (= ${PROJECT_VERSION})")
 # Without the Wayland plugin Qt has no platform in a Wayland session that lacks Xwayland.
 set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS qt6-wayland)
-set(CPACK_DEBIAN_DESKTOP_PACKAGE_SUGGESTS "kestovar, xscreensaver")
+set(CPACK_DEBIAN_DESKTOP_PACKAGE_SUGGESTS "kestovar, xscreensaver, libssl3")
 set(CPACK_COMPONENT_DESKTOP_DESCRIPTION "system monitor with a windrose diagram
 Vantrel shows the machine's load on a radial diagram: one axis per counter,
 the current, average and maximal values as three closed lines, and a red
