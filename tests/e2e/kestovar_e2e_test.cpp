@@ -124,6 +124,14 @@ constexpr const char* kProfile =
     "BeginAxis\nName=Processes\nMinValue=0.000000\nMaxValue=2000.000000\nCriticalValue=1500.000000\n"
     "Counter=\\Objects\\Processes\nEndAxis\n\n";
 
+// What kestovar prints for --help, and for anything it cannot start as.
+constexpr const char* kUsage =
+    "Usage:\n"
+    "  kestovar -install        to install the service\n"
+    "  kestovar -remove         to remove the service\n"
+    "  kestovar -run [profile]  to start as a console app\n"
+    "  kestovar -list [object]  to list the counter paths of this machine\n";
+
 constexpr const char* kConsoleStart =
     "Starting Vantrel service as a console application.\nUse Control-C to interrupt the program.\n";
 
@@ -419,12 +427,7 @@ TEST_P(HelpTest, PrintsTheUsageAndSucceeds) {
     DatagramListener syslog(temp_ / "syslog");
     Kestovar run(temp_, {GetParam().option}, Environment());
     EXPECT_EQ(run.Wait(), 0);
-    EXPECT_EQ(run.Stdout(),
-              "Usage:\n"
-              "  kestovar -install        to install the service\n"
-              "  kestovar -remove         to remove the service\n"
-              "  kestovar -run [profile]  to start as a console app\n"
-              "  kestovar -list [object]  to list the counter paths of this machine\n");
+    EXPECT_EQ(run.Stdout(), kUsage);
     EXPECT_EQ(run.Stderr(), "");
     EXPECT_FALSE(syslog.HasPending());
 }
@@ -443,12 +446,7 @@ TEST_F(KestovarTest, OutsideSystemdItCannotStartAsAService) {
     std::regex shape("<27>.* Vantrel\\[" + std::to_string(run.Pid()) + "\\]: Vantrel error: " +
                      std::to_string(ENOTCONN) + ": failed to start");
     EXPECT_TRUE(std::regex_match(entry, shape)) << entry;
-    EXPECT_EQ(run.Stdout(),
-              "Usage:\n"
-              "  kestovar -install        to install the service\n"
-              "  kestovar -remove         to remove the service\n"
-              "  kestovar -run [profile]  to start as a console app\n"
-              "  kestovar -list [object]  to list the counter paths of this machine\n");
+    EXPECT_EQ(run.Stdout(), kUsage);
 }
 
 // Every line a path of the real machine, a tab and an explanation; the paths read as counters.
