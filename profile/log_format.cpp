@@ -1,6 +1,5 @@
 #include "profile/log_format.h"
 
-#include <algorithm>
 #include <initializer_list>
 
 #include "platform/c_format.h"

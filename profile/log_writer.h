@@ -2,7 +2,6 @@
 // The log of a running profile: a file in the folder "Logs/" beside the profile, in one of the log
 // formats, kept below a size limit with one backup file. A sink of its Monitor; every operation
 // takes the writer's own lock, and a message is raised only once that lock is released.
-#include <cstdio>
 #include <ctime>
 #include <functional>
 #include <mutex>
