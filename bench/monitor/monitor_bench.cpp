@@ -1,6 +1,7 @@
-// The cost of logging one complete sample of 32 counters: CompleteSample hands the current values
-// to the log writer, which queries the log's size once, writes the row over the end marker (HTML)
-// or appends it (CSV), and flushes. LogMode 1, so every sample writes a row.
+// The cost of logging one complete sample of 32 counters: CompleteSample builds the sample record
+// and, with the monitor's lock released, hands it to the log writer, which looks at the log's end
+// once and writes the row over the end marker (HTML) or appends it (CSV) in one write. LogMode 1, so
+// every sample writes a row.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
