@@ -6,7 +6,6 @@
 #include <QIcon>
 
 #include <cstdio>
-#include <cstdlib>
 #include <string_view>
 
 #include "app/about_dlg.h"
@@ -14,6 +13,7 @@
 #include "app/interaction.h"
 #include "app/single_instance.h"
 #include "app/vantrel_app.h"
+#include "platform/display.h"
 #include "platform/product_info.h"
 
 namespace vantrel::app {
@@ -53,11 +53,6 @@ bool HasPlatformOption(int argc, char** argv) {
     return false;
 }
 
-bool IsSet(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] != '\0';
-}
-
 }  // namespace
 
 int RunVantrel(int argc, char** argv) {
@@ -71,7 +66,7 @@ int RunVantrel(int argc, char** argv) {
         parser.process(core);  // prints and exits
         return 0;
     }
-    if (!IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM") && !HasPlatformOption(argc, argv)) {
+    if (!platform::DisplayNamed() && !HasPlatformOption(argc, argv)) {
         std::fputs("Vantrel: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                    "kestovar -run monitors without one\n",
                    stderr);

@@ -17,6 +17,7 @@
 
 #include "engine/host.h"
 #include "engine/monitor.h"
+#include "platform/display.h"
 #include "platform/product_info.h"
 #include "platform/settings_store.h"
 #include "profile/log_writer.h"
@@ -210,6 +211,10 @@ int RunSaver(int argc, char** argv) {
     if (early.mode == SaverMode::Invalid && !HasQtOption(argc, argv)) {
         PrintUsageError(early);
         return 2;
+    }
+    if (!platform::DisplayNamed() && !HasQtOption(argc, argv)) {
+        std::fputs("lumidra: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n", stderr);
+        return 1;
     }
 
     ChoosePlatform(early);

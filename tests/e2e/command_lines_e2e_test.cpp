@@ -64,17 +64,37 @@ INSTANTIATE_TEST_SUITE_P(Programs, NoDisplayCommandLineTest, ::testing::ValuesIn
                          [](const ::testing::TestParamInfo<CommandLineRow>& p) { return p.param.rowName; });
 
 #ifdef VANTREL_HAS_GUI
-// Without a display and without help or version the desktop program has nothing to show: a clear
+// Without a display and without help or version the GUI programs have nothing to show: a clear
 // message and a failure, not an abort.
-TEST(NoDisplayTest, VantrelSaysThereIsNoDisplay) {
-    ScopedEnv display("DISPLAY", std::nullopt);
-    ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
-    ScopedEnv platform("QT_QPA_PLATFORM", std::nullopt);
-    platform::ProgramResult result = platform::RunProgram({std::string(VANTREL_BINARY_DIR) + "/app/Vantrel"}, true);
+struct NoDisplayRow {
+    std::string rowName;
+    std::string program;
+    std::vector<std::string> arguments;
+};
+
+class NoDisplayTest : public ::testing::TestWithParam<NoDisplayRow> {
+protected:
+    ScopedEnv display_{"DISPLAY", std::nullopt};
+    ScopedEnv wayland_{"WAYLAND_DISPLAY", std::nullopt};
+    ScopedEnv platform_{"QT_QPA_PLATFORM", std::nullopt};
+    ScopedEnv saverWindow_{"XSCREENSAVER_WINDOW", std::nullopt};
+};
+
+TEST_P(NoDisplayTest, SaysThereIsNoDisplayAndFails) {
+    const NoDisplayRow& row = GetParam();
+    std::vector<std::string> argv{std::string(VANTREL_BINARY_DIR) + "/" + row.program};
+    argv.insert(argv.end(), row.arguments.begin(), row.arguments.end());
+    platform::ProgramResult result = platform::RunProgram(argv, true);
     ASSERT_EQ(result.spawnError, 0);
-    EXPECT_EQ(result.terminatingSignal, 0);
-    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.terminatingSignal, 0) << result.output;
+    EXPECT_EQ(result.exitStatus, 1) << result.output;
 }
+
+INSTANTIATE_TEST_SUITE_P(Programs, NoDisplayTest,
+                         ::testing::Values(NoDisplayRow{"Vantrel", "app/Vantrel", {}},
+                                           NoDisplayRow{"LumidraFullScreen", "saver/lumidra", {"-s"}},
+                                           NoDisplayRow{"LumidraConfigure", "saver/lumidra", {"-c"}}),
+                         [](const ::testing::TestParamInfo<NoDisplayRow>& p) { return p.param.rowName; });
 #endif
 
 }  // namespace
