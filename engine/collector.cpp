@@ -89,6 +89,9 @@ bool Collector::Start(Monitor& monitor, HostWindowPtr window, bool repaintAtStar
         c.running = true;
         c.starting = true;
         c.stopRequested = false;
+        // Requests made while nothing ran are for no run.
+        c.updateRequested = false;
+        c.replanRequested = false;
         c.repaintAtStart = repaintAtStart;
     }
     monitor.Lock();
@@ -242,8 +245,10 @@ void Collector::Run() {
                     c.replanRequested = false;
                 }
                 const std::uint32_t now = clock.TickMs();
-                if (update) {
-                    // An update starts the schedule afresh from now.
+                if (update && !first) {
+                    // An update starts the schedule afresh from now. Before the first values it
+                    // changes nothing: they come one pass after the priming collection anyway, and
+                    // sooner would give rates over next to no time.
                     slot = now;
                 } else {
                     if (replan && !first) due = NextSlotAfter(slot, periodMs(), now);

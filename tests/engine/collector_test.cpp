@@ -232,6 +232,27 @@ TEST_F(CollectorTest, UpdateRequestIsServedAtOnceAndStartsTheScheduleAfresh) {
     EXPECT_EQ(static_cast<std::uint32_t>(frames[2].tick - frames[1].tick), 60000u);
 }
 
+// Sooner than one pass after the priming collection, the first rates would cover next to no time.
+TEST_F(CollectorTest, AnUpdateRequestedBeforeTheFirstValuesDoesNotHastenThem) {
+    source_.SetCounter("\\A\\count", CollectionNumber);
+    Monitor& m = MakeMonitor({"\\A\\count"}, 60);
+    m.RequestUpdate();  // while nothing runs
+    std::promise<void> go;
+    std::shared_future<void> gate = go.get_future().share();
+    Collector::SetThreadLauncher([gate](std::function<void()> body, std::thread* thread) {
+        *thread = std::thread([gate, body] {
+            gate.wait();
+            body();
+        });
+        return true;
+    });
+    ASSERT_TRUE(m.StartCollector(window_, false));
+    m.RequestUpdate();  // before the thread began
+    go.set_value();
+    ASSERT_TRUE(window_->WaitForFrames(1));
+    EXPECT_EQ(static_cast<std::uint32_t>(window_->Frames()[0].tick - kClockStart), kCollectorPassMs);
+}
+
 TEST_F(CollectorTest, StopDuringTheWaitEndsTheRunBeforeTheNextCollection) {
     source_.SetCounter("\\A\\count", CollectionNumber);
     Monitor& m = MakeMonitor({"\\A\\count"}, 1);
