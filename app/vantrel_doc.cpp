@@ -14,6 +14,7 @@
 #include "engine/standard_counter_set.h"
 #include "profile/log_writer.h"
 #include "profile/profile_file.h"
+#include "profile/profile_start.h"
 
 namespace vantrel::app {
 
@@ -116,7 +117,7 @@ bool CVantrelDoc::OnNewDocument() {
         app_.firstDocument = false;
         const std::optional<std::string> recent = ReadRecentProfile();
         app_.wizardAtStart = !recent.has_value();
-        if (recent && !recent->empty() && LoadProfile(*monitor_, *recent)) {
+        if (LoadProfileOrFallback(*monitor_, recent.value_or(std::string()))) {
             foreignFile_ = !HoldsProfileKeys(*recent);
             SetPathName(QString::fromStdString(*recent), true);
         } else {
@@ -139,12 +140,9 @@ bool CVantrelDoc::OnNewDocument() {
 bool CVantrelDoc::OnOpenDocument(const QString& path) {
     if (!StopCollecting()) return false;
     app_.firstDocument = false;
-    // Keys missing from the file keep their defaults.
-    monitor_->RemoveAllAxes();
-    monitor_->ResetSettings();
     modified_ = false;
     foreignFile_ = false;
-    if (LoadProfile(*monitor_, path.toStdString())) {
+    if (LoadProfileOrFallback(*monitor_, path.toStdString())) {
         foreignFile_ = !HoldsProfileKeys(path.toStdString());
         if (CMainFrame* frame = app_.MainWindow()) frame->PlaceAt(GetProfileRect());
         SetPathName(path, true);

@@ -12,7 +12,7 @@
 #include "diagram/draw.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "engine/monitor.h"
-#include "saver/saver_profile.h"
+#include "profile/profile_start.h"
 #include "saver/widget_host_window.h"
 
 namespace vantrel::saver {
@@ -83,7 +83,10 @@ void SaverWindow::Start(QSize clientSize) {
     started_ = true;
     ReadSaverSettings(&settings_);
     monitor_.InitDiagram();
-    LoadSaverProfile(monitor_, settings_.profilePath);
+    // A missing or unreadable profile (an empty path among them) is reported to no one.
+    LoadProfileOrFallback(monitor_, settings_.profilePath,
+                          {.show = [](Monitor& m) { ShowDefaultDiagram(m, kFallbackInterval, false); }});
+    monitor_.ApplyAppearance();
 
     const int width = clientSize.width();
     const int height = clientSize.height();

@@ -20,6 +20,8 @@ namespace vantrel::saver {
 
 // How far the mouse may drift before it counts as the user coming back.
 inline constexpr int kMouseMoveTolerance = 4;
+// When the profile cannot be read: the default counter set, sampled every 4 seconds, without a log.
+inline constexpr int kFallbackInterval = 4;
 
 // Where the pointer rested when the saver came up: the first motion event's place, in the window that
 // got it. Not the pointer's place at the start, which Wayland does not tell a client. Shared by the

@@ -19,7 +19,7 @@
 #include "platform/settings_store.h"
 #include "platform/system_log.h"
 #include "profile/log_writer.h"
-#include "profile/profile_file.h"
+#include "profile/profile_start.h"
 #include "service/command_line.h"
 #include "service/endpoint/configured_endpoint.h"
 
@@ -316,35 +316,27 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         std::string profile = ProfileFromSettings(users);
         if (arguments.size() > 2) profile = arguments[2];
 
-        // Settings back to their defaults first, so keys missing from the file keep them.
-        if (!ReportPending()) return;
-        monitor->InitDiagram();
-        monitor->RemoveAllAxes();
-        monitor->ResetSettings();
-        // A file that loads without a single counter is an empty profile: the default set runs instead.
-        bool loaded = LoadProfile(*monitor, profile) && monitor->GetAxisCount() > 0;
+        // The default counter set, sampled every 10 seconds, logged as "ServiceDefault" in the state
+        // folder; no file of that name is read.
         std::string logOff;
-
-        if (!ReportPending()) return;
-        if (!loaded) {
-            // The default counter set, sampled every 10 seconds, logged as "ServiceDefault" in the
-            // state folder; no file of that name is read.
-            monitor->RemoveAllAxes();
-            monitor->ResetSettings();
-            monitor->InitDiagram();
-            MonitorSettings settings = monitor->GetMonitorSettings();
-            settings.Interval = kDefaultProfileInterval;
-            std::string folder = platform::ServiceStateFolder();
-            if (!PrepareDefaultLogFolder(folder, &logOff)) settings.LogMode = 0;
-            monitor->SetMonitorSettings(settings);
+        const auto useDefaultProfile = [&](Monitor& m) {
+            const std::string folder = platform::ServiceStateFolder();
+            ShowDefaultDiagram(m, kDefaultProfileInterval, PrepareDefaultLogFolder(folder, &logOff));
             // The state folder stands in for the program's own folder as the current directory. The
             // log path below is absolute, so the run does not depend on this succeeding.
             int changed = ::chdir(folder.c_str());
             (void)changed;
-            monitor->SetLogProfile(folder + "/" + kDefaultProfileName, false);
-        } else {
-            loadedProfile_ = profile;
-        }
+            m.SetLogProfile(folder + "/" + kDefaultProfileName, false);
+        };
+
+        if (!ReportPending()) return;
+        monitor->InitDiagram();
+        // A file that loads without a single counter is an empty profile: the default set runs instead.
+        const bool loaded =
+            LoadProfileOrFallback(*monitor, profile, {.needsCounters = true, .show = useDefaultProfile});
+
+        if (!ReportPending()) return;
+        if (loaded) loadedProfile_ = profile;
         TellWhereTheLogGoes(*monitor, logOff);
         // A stop that came while the profile was read ends the run before any sampling starts.
         if (!ReportPending() || StopRequested()) return;

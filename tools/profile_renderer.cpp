@@ -13,6 +13,7 @@
 #include "platform/c_format.h"
 #include "profile/log_reader.h"
 #include "profile/profile_file.h"
+#include "profile/profile_start.h"
 #include "profile/replay_model.h"
 
 namespace vantrel {
@@ -159,8 +160,7 @@ void PutSampleValues(Monitor& monitor, const std::vector<double>& values, unsign
 bool PrepareMonitor(Monitor& monitor, const RenderOptions& options, std::string* error) {
     monitor.InitDiagram();
     if (!options.profilePath.empty()) {
-        monitor.RemoveAllAxes();
-        monitor.ResetSettings();
+        ClearProfile(monitor);
         // The base reader only: the monitor's own Load would also open the profile's log.
         if (!LoadProfile(static_cast<Windrose&>(monitor), options.profilePath)) {
             *error = "render-profile: cannot read the profile " + options.profilePath;

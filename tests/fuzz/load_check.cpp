@@ -5,16 +5,11 @@
 
 #include "engine/monitor.h"
 #include "profile/profile_file.h"
+#include "profile/profile_start.h"
 
 namespace vantrel::fuzz {
 
 namespace {
-
-void Reset(Monitor& m) {
-    m.RemoveAllAxes();
-    m.ResetSettings();
-    m.ResetDisplaySettings();
-}
 
 std::string Read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -33,14 +28,12 @@ std::string CheckLoadRoundTrip(Monitor& first, Monitor& second, const std::strin
         std::ofstream out(input, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
-    Reset(first);
-    if (!LoadProfile(first, input)) return "an existing file failed to load";
+    if (!LoadProfileOrFallback(first, input)) return "an existing file failed to load";
     if (first.GetAxisCount() > first.GetAxisCapacity()) return "more axes than the table holds";
     if (first.IsModified()) return "modified after Load";
     if (!SaveProfile(first, once)) return "Save of a loaded profile failed";
 
-    Reset(second);
-    if (!LoadProfile(second, once)) return "a saved profile failed to load";
+    if (!LoadProfileOrFallback(second, once)) return "a saved profile failed to load";
     if (!SaveProfile(second, twice)) return "Save of the reloaded profile failed";
     const std::string a = Read(once);
     const std::string b = Read(twice);

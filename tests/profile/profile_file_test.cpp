@@ -14,6 +14,7 @@
 #include "platform/atomic_file.h"
 #include "profile/log_writer.h"
 #include "profile/profile_file.h"
+#include "profile/profile_start.h"
 #include "tests/profile/profile_test_support.h"
 #include "tests/support/comma_locale.h"
 
@@ -97,13 +98,6 @@ void FillMonitor(Monitor& m) {
     m.SetLabelTrunc(1);
 }
 
-// What a program does before it opens a profile.
-void PrepareForLoad(Monitor& m) {
-    m.RemoveAllAxes();
-    m.ResetSettings();
-    m.ResetDisplaySettings();
-}
-
 std::string WriteProfile(const TempFolder& dir, const std::string& body, const std::string& name = "p.vtrl") {
     std::string path = dir / name;
     WriteFile(path, body);
@@ -145,8 +139,7 @@ void ExpectRoundTrip(const TempFolder& dir) {
     EXPECT_EQ(ReadFile(path), ReadFile(SourcePath("tests/profile/golden/round_trip.vtrl")));
 
     Monitor loaded(false);
-    PrepareForLoad(loaded);
-    ASSERT_TRUE(LoadProfile(loaded, path));
+    ASSERT_TRUE(LoadProfileOrFallback(loaded, path));
     EXPECT_FALSE(loaded.IsModified());
     ExpectAxesEqual(loaded, VariedAxes());
     EXPECT_EQ(loaded.GetMonitorSettings(), VariedSettings());
@@ -377,7 +370,7 @@ TEST_P(ProfileRead, Case) {
     TempFolder dir;
     const std::string path = WriteProfile(dir, kHeader + GetParam().body);
     Monitor m(false);
-    PrepareForLoad(m);
+    ClearProfile(m);
     m.SetModified(true);
     ASSERT_TRUE(LoadProfile(m, path));
     EXPECT_FALSE(m.IsModified());
@@ -429,8 +422,7 @@ TEST(ProfileFile, AProfileOfOneMebibyteLoads) {
     body += "#" + std::string(1024 * 1024 - body.size() - 2, 'x') + "\n";
     ASSERT_EQ(body.size(), 1024u * 1024u);
     Monitor m(false);
-    PrepareForLoad(m);
-    ASSERT_TRUE(LoadProfile(m, WriteProfile(dir, body)));
+    ASSERT_TRUE(LoadProfileOrFallback(m, WriteProfile(dir, body)));
     EXPECT_EQ(m.GetMonitorSettings().History, 44);
 }
 
@@ -438,14 +430,13 @@ TEST(ProfileFile, AProfileOfOneMebibyteLoads) {
 TEST(ProfileFile, TextEndingInACarriageReturnSavesAsItReadsBack) {
     TempFolder dir;
     Monitor m(false);
-    PrepareForLoad(m);
+    ClearProfile(m);
     const std::string path = "\\P\\" + Repeat('c', 2034);
     ASSERT_TRUE(m.AddCounterAxis("CPU\r", false, 0, 100, 50, 1, path + "\r"));
     ASSERT_TRUE(SaveProfile(m, dir / "p.vtrl"));
     EXPECT_NE(ReadFile(dir / "p.vtrl").find("\nName=CPU\n"), std::string::npos);
     Monitor loaded(false);
-    PrepareForLoad(loaded);
-    ASSERT_TRUE(LoadProfile(loaded, dir / "p.vtrl"));
+    ASSERT_TRUE(LoadProfileOrFallback(loaded, dir / "p.vtrl"));
     EXPECT_EQ(AxisName(loaded, 0), "CPU");
     EXPECT_EQ(AxisPath(loaded, 0), path);
 }
@@ -500,8 +491,7 @@ TEST(ProfileFile, AxisWithoutNameOrDescSavedAsEmptyTexts) {
     TempFolder dir;
     const std::string path = WriteProfile(dir, kHeader + Axis("MaxValue=10\n"));
     Monitor m(false);
-    PrepareForLoad(m);
-    ASSERT_TRUE(LoadProfile(m, path));
+    ASSERT_TRUE(LoadProfileOrFallback(m, path));
     EXPECT_EQ(AxisName(m, 0), "");
     ASSERT_TRUE(SaveProfile(m, dir / "out.vtrl"));
     std::string saved = ReadFile(dir / "out.vtrl");
@@ -516,12 +506,11 @@ TEST(ProfileFile, AxisWithoutNameOrDescSavedAsEmptyTexts) {
 TEST(ProfileFile, LineFeedInTextCannotAddKeys) {
     TempFolder dir;
     Monitor m(false);
-    PrepareForLoad(m);
+    ClearProfile(m);
     ASSERT_TRUE(m.AddCounterAxis("CPU\nHistory=99", false, 0, 100, 50, 1, "\\Process(x\nLogMode=3)\\Threads"));
     ASSERT_TRUE(SaveProfile(m, dir / "p.vtrl"));
     Monitor loaded(false);
-    PrepareForLoad(loaded);
-    ASSERT_TRUE(LoadProfile(loaded, dir / "p.vtrl"));
+    ASSERT_TRUE(LoadProfileOrFallback(loaded, dir / "p.vtrl"));
     EXPECT_EQ(loaded.GetMonitorSettings(), m.GetMonitorSettings());
     EXPECT_EQ(AxisName(loaded, 0), "CPU History=99");
     EXPECT_EQ(AxisPath(loaded, 0), "\\Process(x LogMode=3)\\Threads");
@@ -530,7 +519,7 @@ TEST(ProfileFile, LineFeedInTextCannotAddKeys) {
 TEST(ProfileFile, ProfileWithoutAxesEndsAfterSettings) {
     TempFolder dir;
     Monitor m(false);
-    PrepareForLoad(m);
+    ClearProfile(m);
     MonitorSettings s = DefaultMonitorSettings();
     s.LogMode = 0;
     m.SetMonitorSettings(s);
@@ -548,8 +537,7 @@ TEST(ProfileFile, ZeroMultiplierSampleIsFailedEndToEnd) {
     Monitor m(false);
     AttachLogWriter(m);
     m.InitDiagram();
-    PrepareForLoad(m);
-    ASSERT_TRUE(LoadProfile(m, path));
+    ASSERT_TRUE(LoadProfileOrFallback(m, path));
     m.BeginRun();
     m.StoreSample(0, 5.0);
     m.StoreSample(1, 20.0);
