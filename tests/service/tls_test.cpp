@@ -1,7 +1,7 @@
 // The endpoint over HTTPS and the remote source reading it, with an authority and certificates the
 // openssl command makes for each test in a folder of its own; and what must not work: a certificate
 // for another name or from another authority, plain HTTP to HTTPS and back, a stalled handshake, a
-// key others may read.
+// key others may read, a client of TLS 1.1 or older.
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -163,6 +163,44 @@ TEST_F(TlsTest, APlainRequestToTheTlsEndpointGetsNoCountersAndIsClosed) {
     EXPECT_TRUE(closed);
     EXPECT_EQ(answer.find("vantrel_"), std::string::npos) << answer;
 }
+
+// What an administrator's OpenSSL configuration may allow: every version from TLS 1.0 and the
+// weakest ciphers. The server's own floor of TLS 1.2 must hold all the same.
+constexpr const char* kLaxOpensslConfig =
+    "openssl_conf = lax_init\n[lax_init]\nssl_conf = lax_ssl\n[lax_ssl]\nsystem_default = lax_defaults\n"
+    "[lax_defaults]\nMinProtocol = TLSv1\nCipherString = DEFAULT:@SECLEVEL=0\n";
+
+struct VersionRow {
+    const char* name;
+    const char* option;  // the one version the openssl client offers
+    bool accepted;
+};
+
+class ProtocolVersionTable : public TlsTest, public ::testing::WithParamInterface<VersionRow> {};
+
+// Each test runs in a process of its own, so the configuration set here is the one OpenSSL loads
+// when the server makes its context.
+TEST_P(ProtocolVersionTable, OnlyTls12AndLaterAreSpoken) {
+    test_support::WriteFile(certificates_ / "lax.cnf", kLaxOpensslConfig);
+    test_support::ScopedEnv lax("OPENSSL_CONF", certificates_ / "lax.cnf");
+    Serve("127.0.0.2", certificates_.Server());
+    const std::string out = certificates_ / "client.out";
+    const int rc = std::system(("timeout 20 openssl s_client -connect " + machine_ + " " + GetParam().option +
+                                " -cipher DEFAULT:@SECLEVEL=0 </dev/null >" + out + " 2>&1")
+                                   .c_str());
+    const std::string said = test_support::ReadFile(out);
+    ASSERT_EQ(said.find("unknown option"), std::string::npos) << said;
+    EXPECT_EQ(rc == 0, GetParam().accepted) << said;
+    EXPECT_EQ(said.find("Cipher is (NONE)") == std::string::npos, GetParam().accepted) << said;
+    if (!GetParam().accepted) {
+        EXPECT_NE(said.find("alert protocol version"), std::string::npos) << said;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, ProtocolVersionTable,
+                         ::testing::Values(VersionRow{"Tls10", "-tls1", false}, VersionRow{"Tls11", "-tls1_1", false},
+                                           VersionRow{"Tls12", "-tls1_2", true}, VersionRow{"Tls13", "-tls1_3", true}),
+                         [](const ::testing::TestParamInfo<VersionRow>& p) { return p.param.name; });
 
 struct StallRow {
     const char* name;
