@@ -645,5 +645,35 @@ TEST_F(KestovarTest, AnEndpointThatCannotBindIsReportedAndMonitoringGoesOn) {
         << run.Stderr();
 }
 
+// As a service nobody reads the console: the failure goes to the system log, and the service runs.
+TEST_F(KestovarTest, AsAServiceAnEndpointWhosePortIsTakenGoesToTheSystemLog) {
+    const int taken = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    ::inet_pton(AF_INET, "127.0.0.2", &sa.sin_addr);
+    ASSERT_EQ(::bind(taken, reinterpret_cast<sockaddr*>(&sa), sizeof sa), 0);
+    ASSERT_EQ(::listen(taken, 8), 0);
+    socklen_t length = sizeof sa;
+    ::getsockname(taken, reinterpret_cast<sockaddr*>(&sa), &length);
+    const std::string address = "127.0.0.2:" + std::to_string(ntohs(sa.sin_port));
+    WriteFile(temp_ / "system.ini", "[.DEFAULT\\Software\\Haldorn\\Vantrel\\Service]\nListen=" + address + "\n");
+
+    DatagramListener syslog(temp_ / "syslog");
+    DatagramListener manager(temp_ / "notify");
+    Kestovar run(temp_, {}, ServiceEnvironment(manager));
+    std::string message;
+    ASSERT_TRUE(ReceiveReady(manager, &message)) << message << run.Stderr();
+    std::string entry;
+    ASSERT_TRUE(syslog.Receive(&entry)) << run.Stderr();
+    const std::regex shape("<27>.* Vantrel\\[" + std::to_string(run.Pid()) +
+                           "\\]: the endpoint is not started: cannot listen on " + address + ": .*in use.*");
+    EXPECT_TRUE(std::regex_match(entry, shape)) << entry;
+    const std::string log = temp_ / "service-state/Logs/ServiceDefault-log.html";
+    EXPECT_TRUE(Eventually([&] { return ReadFile(log).find("</tr>") != std::string::npos; })) << run.Stderr();
+    run.Signal(SIGTERM);
+    EXPECT_EQ(run.Wait(), 0);
+    ::close(taken);
+}
+
 }  // namespace
 }  // namespace vantrel
