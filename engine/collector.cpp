@@ -1,13 +1,13 @@
 #include "engine/collector.h"
 
 #include <algorithm>
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "engine/clock.h"
 #include "engine/messages.h"
 #include "engine/monitor.h"
 #include "engine/perfdata/counter_source.h"
@@ -34,23 +34,12 @@ ControlBlock& Control() {
     return block;
 }
 
-std::atomic<Clock*> testClock{nullptr};
-
-Clock& ActiveClock() {
-    Clock* clock = testClock.load();
-    return clock != nullptr ? *clock : SteadyClock();
+Clock& ClockOf(const MonitorOptions& options) {
+    return options.clock != nullptr ? *options.clock : SteadyClock();
 }
 
-std::mutex launcherLock;
-ThreadLauncher testLauncher;
-
-bool Launch(std::function<void()> body, std::thread* thread) {
-    ThreadLauncher launcher;
-    {
-        std::lock_guard<std::mutex> g(launcherLock);
-        launcher = testLauncher;
-    }
-    if (launcher) return launcher(std::move(body), thread);
+bool Launch(const MonitorOptions& options, std::function<void()> body, std::thread* thread) {
+    if (options.launchThread) return options.launchThread(std::move(body), thread);
     try {
         *thread = std::thread(std::move(body));
         return true;
@@ -104,7 +93,7 @@ bool Collector::Start(Monitor& monitor, HostWindowPtr window, bool repaintAtStar
     // waits for that lock in BeginRun, so no one can see it running without a handle.
     monitor.Lock();
     std::thread thread;
-    const bool launched = Launch(&Collector::Run, &thread);
+    const bool launched = Launch(monitor.options_, &Collector::Run, &thread);
     if (launched) monitor.collectorThread_ = std::move(thread);
     monitor.Unlock();
     if (!launched) {
@@ -127,7 +116,7 @@ bool Collector::Stop(Monitor& monitor) {
     }
     c.wake.notify_all();
     // With nothing running this only collects the handle of a thread that ended by itself.
-    Clock& clock = ActiveClock();
+    Clock& clock = ClockOf(monitor.options_);
     const std::uint32_t start = clock.TickMs();
     for (;;) {
         {
@@ -176,13 +165,6 @@ bool Collector::IsRunning() {
     return c.running;
 }
 
-void Collector::SetClock(Clock* clock) { testClock.store(clock); }
-
-void Collector::SetThreadLauncher(ThreadLauncher launcher) {
-    std::lock_guard<std::mutex> g(launcherLock);
-    testLauncher = std::move(launcher);
-}
-
 void Collector::Run() {
     ControlBlock& c = Control();
     Monitor* monitor = nullptr;
@@ -220,7 +202,7 @@ void Collector::Run() {
             }
             monitor->SetStatusText("");
 
-            Clock& clock = ActiveClock();
+            Clock& clock = ClockOf(monitor->options_);
             // Rate counters need two readings: the first collection only primes them, and the first
             // values follow one pass later.
             source.CollectQuery(query);

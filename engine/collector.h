@@ -3,15 +3,13 @@
 // counter per axis, and collects at start + k x Interval (or at once when an update is requested,
 // which starts the schedule afresh), stores the values into the Monitor, lets the log writer record
 // them and asks the host window to repaint. Between samples it sleeps until the next one is due or a
-// stop, an update or a changed interval wakes it. One process-wide control block with its own lock decides who runs; its lock is always
+// stop, an update or a changed interval wakes it. The clock it paces itself with and the way its
+// thread is made are the monitor's (MonitorOptions). One process-wide control block with its own lock decides who runs; its lock is always
 // taken before the Monitor's lock, never the other way round. Monitor::StartCollector,
 // StopCollector and RequestUpdate forward here; none of them may be called while holding the
 // Monitor's lock.
 #include <cstdint>
-#include <functional>
-#include <thread>
 
-#include "engine/clock.h"
 #include "engine/host.h"
 
 namespace vantrel {
@@ -21,9 +19,6 @@ class Monitor;
 inline constexpr std::uint32_t kCollectorPassMs = 100;  // from the priming collection to the first values
 inline constexpr std::uint32_t kStopPollMs = 10;        // how often a stop looks for the thread's end
 inline constexpr std::uint32_t kStopTimeoutMs = 5000;   // how long a stop waits at most
-
-// Starts a thread that runs body and stores it in *thread; false when no thread could be made.
-using ThreadLauncher = std::function<bool(std::function<void()> body, std::thread* thread)>;
 
 class Collector {
 public:
@@ -42,10 +37,6 @@ public:
 
     // A thread exists for the current run.
     static bool IsRunning();
-
-    // Test seams; call them only while no collector runs. Null or empty restores the real one.
-    static void SetClock(Clock* clock);
-    static void SetThreadLauncher(ThreadLauncher launcher);
 
 private:
     static void Run();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <utility>
 
 #include "engine/collector.h"
 #include "engine/perfdata/counter_source.h"
@@ -47,10 +48,11 @@ MonitorSettings DefaultMonitorSettings() {
     return s;
 }
 
-Monitor::Monitor(bool interactive)
+Monitor::Monitor(bool interactive, MonitorOptions options)
     : Windrose(32, 4),
       interactive_(interactive),
       settings_(DefaultMonitorSettings()),
+      options_(std::move(options)),
       wallClock_([] { return std::chrono::system_clock::now(); }) {
     RefreshStandardPaths(GetCounterSource());
 }
@@ -340,14 +342,8 @@ void Monitor::DispatchEnd() {
     for (const auto& sink : told) sink->EndRun();
 }
 
-void Monitor::SetCounterSource(perf::CounterSource* source) {
-    MonitorLock lock(*this);
-    source_ = source;
-}
-
 perf::CounterSource& Monitor::GetCounterSource() const {
-    MonitorLock lock(*this);
-    return source_ != nullptr ? *source_ : perf::DefaultCounterSource();
+    return options_.counterSource != nullptr ? *options_.counterSource : perf::DefaultCounterSource();
 }
 
 // ---- Run storage ----

@@ -21,6 +21,7 @@
 
 namespace vantrel {
 
+class Clock;
 namespace perf {
 class CounterSource;
 }
@@ -62,9 +63,20 @@ struct MonitorSettings {
 // The defaults, with the window rectangle taken from the primary screen's size now.
 MonitorSettings DefaultMonitorSettings();
 
+// Starts a thread that runs body and stores it in *thread; false when no thread could be made.
+using ThreadLauncher = std::function<bool(std::function<void()> body, std::thread* thread)>;
+
+// What a monitor samples from and how its collector runs. Each left empty is the real one; tests give
+// their own where the real one cannot be controlled. Whatever is given must outlive the monitor.
+struct MonitorOptions {
+    perf::CounterSource* counterSource = nullptr;  // null: perf::DefaultCounterSource()
+    Clock* clock = nullptr;                        // the collector's tick and waits; null: SteadyClock()
+    ThreadLauncher launchThread{};                 // empty: a std::thread
+};
+
 class Monitor : public Windrose {
 public:
-    explicit Monitor(bool interactive);
+    explicit Monitor(bool interactive, MonitorOptions options = {});
     ~Monitor() override;
 
     // Windrose file hooks (bodies in engine/monitor_profile.cpp).
@@ -111,8 +123,7 @@ public:
     using WallClock = std::function<std::chrono::system_clock::time_point()>;
     void SetWallClock(WallClock clock);
 
-    // The counter source this monitor samples; the process default unless set.
-    void SetCounterSource(perf::CounterSource* source);
+    // The counter source this monitor samples: the one of its options, else the process default.
     perf::CounterSource& GetCounterSource() const;
 
     // Run storage (the collector thread).
@@ -168,7 +179,7 @@ private:
     MonitorSettings settings_;
     std::string statusText_;
     Notifier* notifier_ = nullptr;
-    perf::CounterSource* source_ = nullptr;
+    const MonitorOptions options_;
 
     bool running_ = false;
     std::vector<double> history_;  // kHistoryRingSize per axis

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "engine/monitor.h"
 #include "engine/perfdata/counter_source.h"
@@ -110,7 +111,8 @@ int ExitCodeForError(int error) {
     return (error > 0 && error < 256) ? error : 1;
 }
 
-ServiceHost::ServiceHost(std::FILE* out) : out_(out) {}
+ServiceHost::ServiceHost(std::FILE* out, MonitorOptions monitorOptions)
+    : out_(out), monitorOptions_(std::move(monitorOptions)) {}
 
 int ServiceHost::LastError() const {
     std::lock_guard<std::mutex> lock(statusMutex_);
@@ -293,7 +295,7 @@ void ServiceHost::ReportRunError(const std::string& message, int error) {
 }
 
 void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
-    auto monitor = std::make_unique<Monitor>(false);
+    auto monitor = std::make_unique<Monitor>(false, monitorOptions_);
     AttachLogWriter(*monitor);
     StopEvent stopEvent;
     bool collecting = false;

@@ -14,12 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/monitor.h"
 #include "platform/settings_keys.h"
 #include "platform/settings_store.h"
-
-namespace vantrel {
-class Monitor;
-}  // namespace vantrel
 
 namespace vantrel::service {
 
@@ -65,8 +62,8 @@ private:
 
 class ServiceHost {
 public:
-    // Messages of the console mode are printed to out.
-    explicit ServiceHost(std::FILE* out = stdout);
+    // Messages of the console mode are printed to out; each run's monitor is made with monitorOptions.
+    explicit ServiceHost(std::FILE* out = stdout, MonitorOptions monitorOptions = {});
     ServiceHost(const ServiceHost&) = delete;
     ServiceHost& operator=(const ServiceHost&) = delete;
 
@@ -123,6 +120,7 @@ private:
     void ReportRunError(const std::string& message, int error);
 
     std::FILE* out_;
+    const MonitorOptions monitorOptions_;
     bool console_ = false;
     mutable std::mutex statusMutex_;  // guards status_, checkPoint_, lastError_, stopRequested_
     ServiceStatus status_;

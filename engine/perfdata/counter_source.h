@@ -72,10 +72,8 @@ public:
                                 std::vector<CounterInfo>* counters) = 0;
 };
 
-// The process-wide source the engine uses: the Linux source over "/" unless a test replaced it.
+// The source of this machine (the Linux source over "/", other machines through their endpoints),
+// for whoever is given no other: a monitor without one in its options, the programs' listings.
 CounterSource& DefaultCounterSource();
-// Replaces the process-wide source (tests); null restores the real one. Not thread-safe: call it
-// while no collector runs.
-void SetDefaultCounterSource(CounterSource* source);
 
 }  // namespace vantrel::perf

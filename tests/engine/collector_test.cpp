@@ -27,27 +27,27 @@ constexpr std::uint32_t kClockStart = 0xFFFFF000u;
 
 class CollectorTest : public ::testing::Test {
 protected:
-    void SetUp() override { Collector::SetClock(&clock_); }
     void TearDown() override {
         if (monitor_) {
             monitor_->StopCollector();
             monitor_.reset();
         }
         EXPECT_TRUE(testing::WaitUntilCollectorIdle());
-        Collector::SetClock(nullptr);
-        Collector::SetThreadLauncher(nullptr);
     }
 
-    // A monitor with one axis per path, sampled from the scripted source.
-    Monitor& MakeMonitor(const std::vector<std::string>& paths, int interval = 2, bool interactive = false) {
-        monitor_ = std::make_unique<Monitor>(interactive);
+    // A monitor with one axis per path, sampled from the scripted source on the given clock (the
+    // fixture's by default), its collector thread made by launcher_ when a test set one.
+    Monitor& MakeMonitor(const std::vector<std::string>& paths, int interval = 2, bool interactive = false,
+                         SteppedClock* clock = nullptr) {
+        SteppedClock& ticks = clock != nullptr ? *clock : clock_;
+        monitor_ = std::make_unique<Monitor>(
+            interactive, MonitorOptions{.counterSource = &source_, .clock = &ticks, .launchThread = launcher_});
         testing::AddMonitorLines(*monitor_);
         for (const std::string& path : paths) monitor_->AddCounterAxis(path, false, 0, 100, 80, 1, path);
         MonitorSettings s = monitor_->GetMonitorSettings();
         s.Interval = interval;
         monitor_->SetMonitorSettings(s);
-        monitor_->SetCounterSource(&source_);
-        window_ = std::make_shared<RecordingWindow>(*monitor_, clock_, source_);
+        window_ = std::make_shared<RecordingWindow>(*monitor_, ticks, source_);
         return *monitor_;
     }
 
@@ -65,6 +65,7 @@ protected:
     }
 
     SteppedClock clock_{kClockStart};
+    ThreadLauncher launcher_;
     ScriptedSource source_;
     std::unique_ptr<Monitor> monitor_;
     std::shared_ptr<RecordingWindow> window_;
@@ -72,6 +73,17 @@ protected:
 
 // The n-th collection gives n.
 std::optional<double> CollectionNumber(int n) { return n; }
+
+// Makes the collector thread, which begins only once gate is ready.
+ThreadLauncher LaunchWhenOpen(std::shared_future<void> gate) {
+    return [gate](std::function<void()> body, std::thread* thread) {
+        *thread = std::thread([gate, body = std::move(body)] {
+            gate.wait();
+            body();
+        });
+        return true;
+    };
+}
 
 TEST_F(CollectorTest, FirstCollectionPrimesFirstValuesComeOnePassLaterThenEveryInterval) {
     source_.SetCounter("\\A\\count", CollectionNumber);
@@ -147,13 +159,11 @@ TEST_F(CollectorTest, ALateSampleNeitherPushesTheLaterOnesNorCausesABurst) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SteppedClock clock(kClockStart);
-        Collector::SetClock(&clock);
         source_.SetCounter("\\A\\count", [&clock, &c](int n) -> std::optional<double> {
             if (n == c.slowCollection) clock.Advance(c.takesMs);
             return n;
         });
-        Monitor& m = MakeMonitor({"\\A\\count"}, 1);
-        window_ = std::make_shared<RecordingWindow>(m, clock, source_);
+        Monitor& m = MakeMonitor({"\\A\\count"}, 1, false, &clock);
         ASSERT_TRUE(m.StartCollector(window_, false));
         ASSERT_TRUE(window_->WaitForFrames(c.ticks.size()));
         ASSERT_TRUE(m.StopCollector());
@@ -162,7 +172,6 @@ TEST_F(CollectorTest, ALateSampleNeitherPushesTheLaterOnesNorCausesABurst) {
             EXPECT_EQ(static_cast<std::uint32_t>(frames[i].tick - kClockStart), c.ticks[i]) << "frame " << i;
         }
         monitor_.reset();
-        Collector::SetClock(&clock_);
     }
 }
 
@@ -235,17 +244,10 @@ TEST_F(CollectorTest, UpdateRequestIsServedAtOnceAndStartsTheScheduleAfresh) {
 // Sooner than one pass after the priming collection, the first rates would cover next to no time.
 TEST_F(CollectorTest, AnUpdateRequestedBeforeTheFirstValuesDoesNotHastenThem) {
     source_.SetCounter("\\A\\count", CollectionNumber);
+    std::promise<void> go;
+    launcher_ = LaunchWhenOpen(go.get_future().share());
     Monitor& m = MakeMonitor({"\\A\\count"}, 60);
     m.RequestUpdate();  // while nothing runs
-    std::promise<void> go;
-    std::shared_future<void> gate = go.get_future().share();
-    Collector::SetThreadLauncher([gate](std::function<void()> body, std::thread* thread) {
-        *thread = std::thread([gate, body] {
-            gate.wait();
-            body();
-        });
-        return true;
-    });
     ASSERT_TRUE(m.StartCollector(window_, false));
     m.RequestUpdate();  // before the thread began
     go.set_value();
@@ -297,16 +299,9 @@ TEST_F(CollectorTest, StopWithNothingRunningSucceeds) {
 
 TEST_F(CollectorTest, StopBeforeTheThreadBeganIsRefused) {
     source_.SetCounter("\\A\\count", CollectionNumber);
-    Monitor& m = MakeMonitor({"\\A\\count"});
     std::promise<void> go;
-    std::shared_future<void> gate = go.get_future().share();
-    Collector::SetThreadLauncher([gate](std::function<void()> body, std::thread* thread) {
-        *thread = std::thread([gate, body] {
-            gate.wait();
-            body();
-        });
-        return true;
-    });
+    launcher_ = LaunchWhenOpen(go.get_future().share());
+    Monitor& m = MakeMonitor({"\\A\\count"});
     ASSERT_TRUE(m.StartCollector(window_, false));
     EXPECT_FALSE(m.StopCollector());
     go.set_value();
@@ -317,12 +312,17 @@ TEST_F(CollectorTest, StopBeforeTheThreadBeganIsRefused) {
 
 TEST_F(CollectorTest, AThreadThatCannotBeMadeLeavesTheControlBlockIdle) {
     source_.SetCounter("\\A\\count", CollectionNumber);
+    // The first thread cannot be made, the next one can.
+    auto launches = std::make_shared<int>(0);
+    launcher_ = [launches](std::function<void()> body, std::thread* thread) {
+        if ((*launches)++ == 0) return false;
+        *thread = std::thread(std::move(body));
+        return true;
+    };
     Monitor& m = MakeMonitor({"\\A\\count"});
-    Collector::SetThreadLauncher([](std::function<void()>, std::thread*) { return false; });
     EXPECT_FALSE(m.StartCollector(window_, false));
     EXPECT_FALSE(Collector::IsRunning());
     EXPECT_TRUE(m.StopCollector());
-    Collector::SetThreadLauncher(nullptr);
     ASSERT_TRUE(m.StartCollector(window_, false));
     ASSERT_TRUE(window_->WaitForFrames(1));
     EXPECT_TRUE(m.StopCollector());

@@ -146,8 +146,7 @@ TEST(MonitorAppearance, BoldFlagsWidenPensAndResultIsTheLastLinePen) {
 TEST(MonitorAppearance, InitDiagramGivesTheDefaultLookAndClearsTheFlag) {
     testing::ScriptedSource source;
     source.SetInstances("Processor", {{"0", false}, {"_Total", false}});
-    Monitor m(false);
-    m.SetCounterSource(&source);
+    Monitor m(false, MonitorOptions{.counterSource = &source});
     m.SetGridStep(50);
     m.InitDiagram();
     EXPECT_FALSE(m.IsModified());
@@ -461,14 +460,12 @@ TEST(MonitorNotify, OnlyAnInteractiveMonitorWithANotifierShowsMessages) {
     EXPECT_EQ(notifier.shown[0].second, "shown");
 }
 
-TEST(MonitorSource, DefaultsToTheProcessSourceUntilOneIsSet) {
+TEST(MonitorSource, IsTheOneGivenElseTheProcessSource) {
     testing::ScriptedSource source;
-    Monitor m(false);
-    EXPECT_EQ(&m.GetCounterSource(), &perf::DefaultCounterSource());
-    m.SetCounterSource(&source);
-    EXPECT_EQ(&m.GetCounterSource(), &source);
-    m.SetCounterSource(nullptr);
-    EXPECT_EQ(&m.GetCounterSource(), &perf::DefaultCounterSource());
+    Monitor plain(false);
+    EXPECT_EQ(&plain.GetCounterSource(), &perf::DefaultCounterSource());
+    Monitor given(false, MonitorOptions{.counterSource = &source});
+    EXPECT_EQ(&given.GetCounterSource(), &source);
 }
 
 // Keeps what a monitor hands it, one string per call, and the records themselves.

@@ -61,18 +61,16 @@ std::vector<perf::InstanceInfo> Instances(std::vector<std::string> names) {
     return out;
 }
 
-// The standard paths come from the process source: the scripted one for these tests.
+// The monitor samples the scripted source, and the standard paths come from it.
 class StandardSetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        perf::SetDefaultCounterSource(&source_);
         source_.SetInstances("Processor", Instances({"0", "_Total"}));
-        monitor_ = std::make_unique<Monitor>(false);
+        monitor_ = std::make_unique<Monitor>(false, MonitorOptions{.counterSource = &source_});
     }
     void TearDown() override {
         monitor_.reset();
-        perf::SetDefaultCounterSource(nullptr);
-        RefreshStandardPaths();
+        RefreshStandardPaths(perf::DefaultCounterSource());
     }
     Monitor& M() { return *monitor_; }
 

@@ -277,14 +277,13 @@ TEST_F(SaverWindowTest, MissingProfileShowsDefaultSetEveryFourSecondsWithoutLog)
     UseProfilePath(gone);
     DrivenClock clock(30000);
     TimedSource source(clock);
-    Collector::SetClock(&clock);
-    monitor_.SetCounterSource(&source);
     {
-        SaverWindow window(monitor_, {.closeOnInput = false, .seed = 1});
+        Monitor monitor(false, MonitorOptions{.counterSource = &source, .clock = &clock});
+        SaverWindow window(monitor, {.closeOnInput = false, .seed = 1});
         window.Start({1024, 768});
-        EXPECT_EQ(AxisNames(monitor_), DefaultAxisNames());
-        EXPECT_EQ(monitor_.GetInterval(), 4);
-        EXPECT_EQ(monitor_.GetMonitorSettings().LogMode, 0);
+        EXPECT_EQ(AxisNames(monitor), DefaultAxisNames());
+        EXPECT_EQ(monitor.GetInterval(), 4);
+        EXPECT_EQ(monitor.GetMonitorSettings().LogMode, 0);
 
         clock.WaitForLimit();
         const std::vector<std::uint32_t> times = source.Times();
@@ -295,14 +294,11 @@ TEST_F(SaverWindowTest, MissingProfileShowsDefaultSetEveryFourSecondsWithoutLog)
             EXPECT_GE(gap, 4000u) << "collection " << i;
             EXPECT_LE(gap, 4100u) << "collection " << i;
         }
-        EXPECT_EQ(monitor_.GetLogPath(), "");
+        EXPECT_EQ(monitor.GetLogPath(), "");
         clock.Release();
         window.Stop();
         EXPECT_FALSE(Collector::IsRunning());
-        Collector::Release(monitor_);  // the source and the clock must outlive the thread in any case
     }
-    Collector::SetClock(nullptr);
-    monitor_.SetCounterSource(nullptr);
     EXPECT_FALSE(std::filesystem::exists(store_.Folder() + "/profiles"));
     for (const auto& entry : std::filesystem::recursive_directory_iterator(store_.Folder()))
         EXPECT_NE(entry.path().filename(), "Logs") << entry.path();

@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/collector.h"
+#include "engine/monitor.h"
 #include "tests/support/datagram_listener.h"
 #include "tests/support/environment.h"
 #include "tests/support/temp_folder.h"
@@ -187,13 +187,14 @@ TEST_F(ServiceHostTest, ALinkInPlaceOfTheLogFolderIsNotFollowed) {
     EXPECT_TRUE(vantrel::test_support::FolderEntries(elsewhere).empty());
 }
 
+// Monitors whose collector thread can never be made.
+const MonitorOptions kNoCollectorThread{.launchThread = [](std::function<void()>, std::thread*) { return false; }};
+
 // A run whose collector thread cannot be made samples nothing: the service must not announce that it
 // is running, and it ends with the error recorded for its exit code (without waiting for a stop).
 TEST_F(ServiceHostTest, ACollectorThatCannotStartIsNotReportedAsRunning) {
-    Collector::SetThreadLauncher([](std::function<void()>, std::thread*) { return false; });
-    ServiceHost host(out_.File());
+    ServiceHost host(out_.File(), kNoCollectorThread);
     host.RunMonitoring({"kestovar", "-run"});
-    Collector::SetThreadLauncher(nullptr);
 
     EXPECT_EQ(host.LastError(), EAGAIN);
     EXPECT_NE(host.CurrentStatus().state, ServiceState::Running);
@@ -208,11 +209,9 @@ TEST_F(ServiceHostTest, ACollectorThatCannotStartIsNotReportedAsRunning) {
 }
 
 TEST_F(ServiceHostTest, AConsoleRunWhoseCollectorCannotStartEndsWithTheError) {
-    Collector::SetThreadLauncher([](std::function<void()>, std::thread*) { return false; });
-    ServiceHost host(out_.File());
+    ServiceHost host(out_.File(), kNoCollectorThread);
     host.SetConsole(true);
     host.RunMonitoring({"kestovar", "-run"});
-    Collector::SetThreadLauncher(nullptr);
     EXPECT_EQ(host.LastError(), EAGAIN);
     EXPECT_EQ(ExitCodeForError(host.LastError()), EAGAIN);
     EXPECT_FALSE(manager_.HasPending());

@@ -513,14 +513,14 @@ void CountersDialogTest::okAppliesThroughTheCommandAndCancelDiscards() {
 }
 
 void CountersDialogTest::unstoppableCollectorKeepsProfileAndFlags() {
-    TestHost host;
+    StuckCollector stuck;
+    TestHost host(stuck.Options());
     host.SetAxes({{"CPU", kCpu0}, {"Memory", kMemory}});
     AnsweringPrompter prompter;
     CCountersDlg dialog(host);
     Child<QListWidget>(&dialog, "list")->setCurrentRow(1);
     QTest::mouseClick(Child<QPushButton>(&dialog, "up"), Qt::LeftButton);
     {
-        StuckCollector stuck;
         host.awaitRun = false;
         QVERIFY(host.StartMonitoring());
         QTest::mouseClick(Child<QPushButton>(&dialog, "apply"), Qt::LeftButton);

@@ -6,8 +6,8 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <utility>
 
-#include "engine/collector.h"
 #include "profile/log_writer.h"
 #include "tests/support/environment.h"
 #include "tests/support/monitor_axes.h"
@@ -25,7 +25,7 @@ TestEnvironment::TestEnvironment() {
 
 TestEnvironment::~TestEnvironment() = default;
 
-TestHost::TestHost() {
+TestHost::TestHost(MonitorOptions options) : monitor(true, std::move(options)) {
     // A log as the desktop program's document gives its monitor.
     AttachLogWriter(monitor);
     monitor.InitDiagram();
@@ -93,8 +93,12 @@ struct StuckCollector::Gate {
     bool released = false;
 };
 
-StuckCollector::StuckCollector() : gate_(std::make_shared<Gate>()) {
-    Collector::SetThreadLauncher([gate = gate_](std::function<void()> body, std::thread* thread) {
+StuckCollector::StuckCollector() : gate_(std::make_shared<Gate>()) {}
+
+StuckCollector::~StuckCollector() { Release(); }
+
+MonitorOptions StuckCollector::Options() const {
+    return {.launchThread = [gate = gate_](std::function<void()> body, std::thread* thread) {
         *thread = std::thread([gate, body = std::move(body)] {
             {
                 std::unique_lock<std::mutex> hold(gate->lock);
@@ -103,12 +107,7 @@ StuckCollector::StuckCollector() : gate_(std::make_shared<Gate>()) {
             body();
         });
         return true;
-    });
-}
-
-StuckCollector::~StuckCollector() {
-    Release();
-    Collector::SetThreadLauncher({});
+    }};
 }
 
 void StuckCollector::Release() {

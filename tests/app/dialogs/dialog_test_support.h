@@ -35,7 +35,7 @@ private:
 
 class TestHost final : public DialogHost {
 public:
-    TestHost();
+    explicit TestHost(MonitorOptions options = {});
     ~TestHost() override;
 
     Monitor& GetMonitor() override { return monitor; }
@@ -51,7 +51,7 @@ public:
     std::vector<std::string> AxisNames() const;
     std::vector<std::string> AxisPaths() const;
 
-    Monitor monitor{true};
+    Monitor monitor;
     // StartMonitoring returns once the collector thread runs, so that a stop right after succeeds.
     bool awaitRun = true;
     QWidget* view = nullptr;
@@ -106,11 +106,13 @@ T* Child(QObject* parent, const char* name) {
     return child;
 }
 
-// Keeps the collector from starting its thread until Release, so that every stop fails meanwhile.
+// Keeps the collector of a monitor made with Options() from starting its thread until Release, so
+// that every stop fails meanwhile.
 class StuckCollector {
 public:
     StuckCollector();
     ~StuckCollector();
+    MonitorOptions Options() const;
     void Release();
 
 private:

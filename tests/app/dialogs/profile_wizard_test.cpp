@@ -180,12 +180,12 @@ void ProfileWizardTest::effectsReachTheSettings() {
 }
 
 void ProfileWizardTest::unstoppableCollectorSpringsTheBoxBack() {
-    TestHost host;
+    StuckCollector stuck;
+    TestHost host(stuck.Options());
     AnsweringPrompter prompter;
     const std::vector<std::string> paths = host.AxisPaths();
     CProfileWizardDlg wizard(host);
     {
-        StuckCollector stuck;
         host.awaitRun = false;
         QVERIFY(host.StartMonitoring());
         auto* registry = Child<QCheckBox>(&wizard, "registry");

@@ -335,12 +335,9 @@ TEST(RealSystem, MountTableIsReadAgainOnlyAfterAMountOrUnmount) {
         << "1: an unchanged table was read again, 2: a mount was missed, 3: an unmount was missed";
 }
 
-TEST(RealSystem, DefaultSourceCanBeReplacedAndRestored) {
+// One source for the whole process, reading this machine.
+TEST(RealSystem, DefaultSourceIsOneAndReadsThisMachine) {
     CounterSource& real = DefaultCounterSource();
-    LinuxCounterSource replacement;
-    SetDefaultCounterSource(&replacement);
-    EXPECT_EQ(&DefaultCounterSource(), &replacement);
-    SetDefaultCounterSource(nullptr);
     EXPECT_EQ(&DefaultCounterSource(), &real);
     std::string name;
     EXPECT_EQ(real.LookupNameByIndex(238, &name), kOk);
