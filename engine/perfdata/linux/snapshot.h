@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/perfdata/linux/kept_files.h"
 #include "engine/perfdata/linux/linux_counter_source.h"
 
 namespace vantrel::perf::procfs {
@@ -250,9 +251,10 @@ public:
     bool HasGroups();
 
 private:
+    // A machine-wide file below the root, kept open between collections.
     bool ReadFile(std::string_view relative, std::string* content);
+    bool ReadKeptFile(const std::string& path, std::string* content);
     bool ReadAbsoluteFile(const std::string& path, std::string* content);
-    bool ReadOpenFile(int fd, std::string* content);
     bool ReadMountTable();
     void CloseMountTable();
     const std::string& Path(std::string_view relative);
@@ -273,7 +275,8 @@ private:
     void ReadDisks(Snapshot* s);
     void ReadInterfaces(const Demand& demand, Snapshot* s);
     void ReadProcesses(const Demand& demand, Snapshot* s);
-    bool ReadProcessStat(int pid, ProcessSample* sample);
+    // keep: a chosen process, read at every collection (not one of a listing).
+    bool ReadProcessStat(int pid, bool keep, ProcessSample* sample);
     const std::string& ProcessPath(int pid, std::string_view leaf);
     bool ReadInteger(const std::string& path, std::int64_t* value);
     std::size_t ListNames(const std::string& path, std::vector<std::string>* names);
@@ -282,7 +285,7 @@ private:
     void ListThermalZones(std::size_t zones);
     void ReadPowerSupplies(Snapshot* s);
     void ReadPressure(const Demand& demand, Snapshot* s);
-    bool ReadPressureFile(const std::string& path, PressureLine* some, PressureLine* full);
+    bool ReadPressureFile(const std::string& path, bool keep, PressureLine* some, PressureLine* full);
     void ReadProtocols(Sources need, Snapshot* s);
     void ReadFileHandles(Snapshot* s);
     void ReadOnlineCpus(Snapshot* s);
@@ -294,6 +297,9 @@ private:
     const std::string* GroupRoot();
 
     std::string root_;  // ends in '/'
+    // The machine-wide files and those of chosen processes, with room to spare for a profile of
+    // many processes, and far below any limit of open files.
+    KeptFiles kept_{64};
     std::string utmpPath_;
     std::function<bool(const std::string&, FileSystemSpace*)> space_;
     std::function<std::uint64_t()> clockNs_;

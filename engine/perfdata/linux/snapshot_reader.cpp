@@ -221,38 +221,25 @@ const std::string& SnapshotReader::ProcessPath(int pid, std::string_view leaf) {
 }
 
 bool SnapshotReader::ReadFile(std::string_view relative, std::string* content) {
-    return ReadAbsoluteFile(Path(relative), content);
+    return ReadKeptFile(Path(relative), content);
+}
+
+bool SnapshotReader::ReadKeptFile(const std::string& path, std::string* content) {
+    if (onRead_) onRead_(path, InputKind::kFile);
+    return kept_.Read(path, content);
 }
 
 bool SnapshotReader::ReadAbsoluteFile(const std::string& path, std::string* content) {
     if (onRead_) onRead_(path, InputKind::kFile);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
-    const bool read = ReadOpenFile(fd, content);
+    const bool read = ReadWhole(fd, false, content);
     const int error = errno;
     ::close(fd);
     errno = error;
     return read;
 }
 
-bool SnapshotReader::ReadOpenFile(int fd, std::string* content) {
-    // Files of /proc report no size: read until the end, growing the buffer only when it is full.
-    std::size_t used = 0;
-    content->resize(std::max<std::size_t>(content->capacity(), 4096));
-    for (;;) {
-        if (used == content->size()) content->resize(content->size() * 2);
-        const ssize_t n = ::read(fd, content->data() + used, content->size() - used);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            content->resize(0);
-            return false;
-        }
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-    }
-    content->resize(used);
-    return true;
-}
 
 // The kernel makes the mount table afresh at every read, the costliest file of a collection after the
 // process listing. An open mountinfo of /proc reports every mount and unmount since the last poll as a
@@ -274,7 +261,7 @@ bool SnapshotReader::ReadMountTable() {
         CloseMountTable();
         return false;
     }
-    const bool read = ReadOpenFile(mountsFd_, &mountsText_);
+    const bool read = ReadWhole(mountsFd_, false, &mountsText_);
     struct statfs fileSystem {};
     if (!read || ::fstatfs(mountsFd_, &fileSystem) != 0 || fileSystem.f_type != PROC_SUPER_MAGIC)
         CloseMountTable();
@@ -368,7 +355,7 @@ void SnapshotReader::ListProcesses(std::vector<std::string>* names) {
     // By process number, whatever order the folder lists them in.
     std::sort(pids.begin(), pids.end());
     for (const int pid : pids) {
-        if (ReadProcessStat(pid, &scratch_)) names->push_back(scratch_.name);
+        if (ReadProcessStat(pid, false, &scratch_)) names->push_back(scratch_.name);
     }
 }
 
@@ -494,8 +481,9 @@ void SnapshotReader::ReadSwaps(Snapshot* s) {
     }
 }
 
-bool SnapshotReader::ReadProcessStat(int pid, ProcessSample* sample) {
-    if (!ReadAbsoluteFile(ProcessPath(pid, "/stat"), &small_)) return false;
+bool SnapshotReader::ReadProcessStat(int pid, bool keep, ProcessSample* sample) {
+    const std::string& path = ProcessPath(pid, "/stat");
+    if (!(keep ? ReadKeptFile(path, &small_) : ReadAbsoluteFile(path, &small_))) return false;
     const std::string_view text = small_;
     // The command name may hold spaces and parentheses: it ends at the last ')'.
     const auto open = text.find('(');
@@ -525,9 +513,9 @@ void SnapshotReader::ReadProcesses(const Demand& demand, Snapshot* s) {
         ProcessSample& sample = processes.Next();
         sample.pid = wanted.pid;
         // The command name tells a process from a later one that got the same number.
-        if (!ReadProcessStat(wanted.pid, &sample)) continue;
+        if (!ReadProcessStat(wanted.pid, true, &sample)) continue;
         if (wanted.sources & kProcStatus) {
-            if (ReadAbsoluteFile(ProcessPath(wanted.pid, "/status"), &small_)) {
+            if (ReadKeptFile(ProcessPath(wanted.pid, "/status"), &small_)) {
                 std::string_view text = small_;
                 while (!text.empty()) {
                     std::string_view line = NextLine(&text);
@@ -562,7 +550,7 @@ void SnapshotReader::ReadProcessList(bool countThreads, Snapshot* s) {
             }
         }
         // A process that ended since the listing simply has no threads left to count.
-        if (ReadProcessStat(pid, &scratch_)) threadCount += scratch_.threads;
+        if (ReadProcessStat(pid, false, &scratch_)) threadCount += scratch_.threads;
     });
     if (!listed) return;
     s->processCount.Set(processCount);
@@ -1120,10 +1108,11 @@ void SnapshotReader::ReadPowerSupplies(Snapshot* s) {
     }
 }
 
-bool SnapshotReader::ReadPressureFile(const std::string& path, PressureLine* some, PressureLine* full) {
+bool SnapshotReader::ReadPressureFile(const std::string& path, bool keep, PressureLine* some,
+                                      PressureLine* full) {
     *some = {};
     *full = {};
-    if (!ReadAbsoluteFile(path, &small_)) return false;
+    if (!(keep ? ReadKeptFile(path, &small_) : ReadAbsoluteFile(path, &small_))) return false;
     std::string_view text = small_;
     while (!text.empty()) {
         std::string_view line = NextLine(&text);
@@ -1144,7 +1133,7 @@ void SnapshotReader::ReadPressure(const Demand& demand, Snapshot* s) {
         path_.assign(root_);
         path_.append("proc/pressure/");
         path_.append(resource);
-        if (!ReadPressureFile(path_, &p.some, &p.full)) {
+        if (!ReadPressureFile(path_, true, &p.some, &p.full)) {
             pressure.DropLast();
             continue;
         }
@@ -1436,7 +1425,8 @@ bool SnapshotReader::ReadGroupFiles(const GroupDemand& wanted, const std::string
         if (!(wanted.sources & pressure.source)) continue;
         groupPath_.append(pressure.leaf);
         PressureLine some, full;
-        const bool read = ReadPressureFile(groupPath_, &some, &full);
+        // A control group can be renamed under an open descriptor: its files are opened each time.
+        const bool read = ReadPressureFile(groupPath_, false, &some, &full);
         seen(read);
         groupPath_.resize(folder);
         if (read) group.*pressure.gauge = some.average[0];
