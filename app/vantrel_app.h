@@ -13,7 +13,7 @@
 
 #include "app/help_launcher.h"
 #include "app/interaction.h"
-#include "app/recent_file_list.h"
+#include "settings/recent_file_list.h"
 
 namespace vantrel::app {
 
@@ -60,7 +60,7 @@ public:
     // The frame once created, and the same frame once it is the program's main window.
     CMainFrame* Frame() const { return frame_.get(); }
     CMainFrame* MainWindow() const { return mainWindow_ ? frame_.get() : nullptr; }
-    RecentFileList& RecentFiles() { return recentFiles_; }
+    settings::RecentFileList& RecentFiles() { return recentFiles_; }
     Interaction& GetInteraction() { return interaction_; }
     DialogRunner& Dialogs() { return dialogs_; }
     HelpLauncher& Help() { return help_; }
@@ -76,7 +76,7 @@ private:
     DialogRunner& dialogs_;
     Options options_;
     HelpLauncher help_;
-    RecentFileList recentFiles_;
+    settings::RecentFileList recentFiles_;
     CVantrelDoc* document_ = nullptr;
     // Destroyed in reverse: the frame and its view go before the document, as the Monitor's host
     // window must outlive nothing it serves.

@@ -15,6 +15,7 @@
 #include "profile/log_writer.h"
 #include "profile/profile_file.h"
 #include "profile/profile_start.h"
+#include "settings/recent_file_list.h"
 
 namespace vantrel::app {
 
@@ -115,11 +116,11 @@ bool CVantrelDoc::OnNewDocument() {
 
     if (app_.firstDocument) {
         app_.firstDocument = false;
-        const std::optional<std::string> recent = ReadRecentProfile();
-        app_.wizardAtStart = !recent.has_value();
-        if (LoadProfileOrFallback(*monitor_, recent.value_or(std::string()))) {
-            foreignFile_ = !HoldsProfileKeys(*recent);
-            SetPathName(QString::fromStdString(*recent), true);
+        std::string recent;
+        app_.wizardAtStart = settings::ReadMostRecentProfile(&recent) != platform::kStoreOk;
+        if (LoadProfileOrFallback(*monitor_, recent)) {
+            foreignFile_ = !HoldsProfileKeys(recent);
+            SetPathName(QString::fromStdString(recent), true);
         } else {
             // A recent profile that does not load is replaced without a message: the wizard follows.
             app_.wizardAtStart = true;

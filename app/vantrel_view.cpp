@@ -6,12 +6,12 @@
 #include "app/vantrel_doc.h"
 #include "diagram/draw.h"
 #include "diagram/qt/qpainter_surface.h"
-#include "saver/widget_host_window.h"
+#include "diagram/qt/widget_host_window.h"
 
 namespace vantrel::app {
 
 CVantrelView::CVantrelView(CVantrelDoc& doc, QWidget* parent)
-    : QWidget(parent), doc_(doc), repaintTarget_(std::make_shared<saver::WidgetHostWindow>(this)) {
+    : QWidget(parent), doc_(doc), repaintTarget_(std::make_shared<WidgetHostWindow>(this)) {
     // Every pixel is painted here, and the frame answers for the mouse.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -14,7 +14,7 @@ std::string ProductWebAddress() {
     SettingsKey key;
     std::string address;
     if (SettingsKey::Open(Root::CurrentUser, kSettingsKey, &key) == kStoreOk &&
-        key.QueryValue("HomePage", &address) == kStoreOk && !address.empty())
+        key.QueryValue(kHomePageValue, &address) == kStoreOk && !address.empty())
         return address;
     return DefaultWebAddress();
 }

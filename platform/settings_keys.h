@@ -1,11 +1,14 @@
 #pragma once
-// The keys of the settings store through which the three programs talk to each other, in one place.
+// The keys of the settings store through which the three programs talk to each other, in one place;
+// settings/ reads and writes the programs' choices under them through typed accessors.
 namespace vantrel::platform {
 
 // Current user: the desktop program's own settings and its recent-file list (the screen saver reads
 // "File1" of it).
 inline constexpr const char* kSettingsKey = "Software\\Haldorn\\Vantrel\\Settings";
 inline constexpr const char* kRecentFileListKey = "Software\\Haldorn\\Vantrel\\Recent File List";
+// Under kSettingsKey: a web address that replaces the product's (platform/product_info.h).
+inline constexpr const char* kHomePageValue = "HomePage";
 // The screen saver's choices, of the current user and of the logon desktop (users root).
 inline constexpr const char* kSaverKey = "Software\\Haldorn\\Vantrel\\Screen Saver";
 inline constexpr const char* kLogonSaverKey = ".DEFAULT\\Software\\Haldorn\\Vantrel\\Screen Saver";

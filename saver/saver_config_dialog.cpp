@@ -20,6 +20,15 @@
 
 namespace vantrel::saver {
 
+using settings::kLogonSaverKey;
+using settings::kMaxNumberText;
+using settings::kMaxProfilePath;
+using settings::kSaverKey;
+using settings::ReadSaverSettings;
+using settings::SaverSettings;
+using settings::SetLogonSaver;
+using settings::WriteSaverSettings;
+
 namespace {
 
 constexpr int kDialogWidth = 238;

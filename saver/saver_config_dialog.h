@@ -5,7 +5,7 @@
 #include <QDialog>
 #include <QString>
 
-#include "saver/saver_settings.h"
+#include "settings/saver_settings.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -11,9 +11,9 @@
 
 #include "diagram/draw.h"
 #include "diagram/qt/qpainter_surface.h"
+#include "diagram/qt/widget_host_window.h"
 #include "engine/monitor.h"
 #include "profile/profile_start.h"
-#include "saver/widget_host_window.h"
 
 namespace vantrel::saver {
 
@@ -81,7 +81,7 @@ SaverWindow::~SaverWindow() { Stop(); }
 void SaverWindow::Start(QSize clientSize) {
     if (started_) return;
     started_ = true;
-    ReadSaverSettings(&settings_);
+    settings::ReadSaverSettings(&settings_);
     monitor_.InitDiagram();
     // A missing or unreadable profile (an empty path among them) is reported to no one.
     LoadProfileOrFallback(monitor_, settings_.profilePath,

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "saver/saver_animation.h"
-#include "saver/saver_settings.h"
+#include "settings/saver_settings.h"
 
 namespace vantrel {
 class Monitor;
@@ -85,7 +85,7 @@ public:
     void AnimationStep();
 
     const SaverAnimation& Animation() const { return animation_; }
-    const SaverSettings& Settings() const { return settings_; }
+    const settings::SaverSettings& Settings() const { return settings_; }
     bool IsTimerActive() const { return timer_.isActive(); }
     int TimerInterval() const { return timer_.interval(); }
 
@@ -96,7 +96,7 @@ protected:
 private:
     Monitor& monitor_;
     Options options_;
-    SaverSettings settings_;
+    settings::SaverSettings settings_;
     SaverAnimation animation_;
     QTimer timer_;
     bool started_ = false;

@@ -22,6 +22,7 @@
 #include "profile/log_writer.h"
 #include "profile/profile_start.h"
 #include "service/command_line.h"
+#include "settings/service_settings.h"
 #include "service/endpoint/configured_endpoint.h"
 
 namespace vantrel::service {
@@ -235,12 +236,6 @@ bool ServiceHost::ConsoleControlHandler(ConsoleEvent event) {
     return true;
 }
 
-std::string ServiceHost::ProfileFromSettings(const platform::SettingsSnapshot& users) const {
-    std::string profile;
-    if (users.QueryValue(kServiceKey, kProfileValue, &profile, 1024) != platform::kStoreOk) return {};
-    return profile;
-}
-
 bool ServiceHost::StopRequested() const {
     std::lock_guard<std::mutex> lock(statusMutex_);
     return stopRequested_;
@@ -315,7 +310,7 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         // The profile named in the settings, unless the command line names one.
         const platform::SettingsSnapshot users =
             settings_ ? *settings_ : platform::SettingsSnapshot(platform::Root::Users);
-        std::string profile = ProfileFromSettings(users);
+        std::string profile = settings::ReadServiceProfile(users);
         if (arguments.size() > 2) profile = arguments[2];
 
         // The default counter set, sampled every 10 seconds, logged as "ServiceDefault" in the state

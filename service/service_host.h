@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "engine/monitor.h"
-#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 
 namespace vantrel::service {
@@ -40,9 +39,6 @@ struct ServiceStatus {
 
 // The wait hint of every start-pending report, in milliseconds.
 inline constexpr int kStartWaitHintMs = 3000;
-// The registry key and value that name the service's profile (Users root).
-using platform::kServiceKey;
-inline constexpr const char* kProfileValue = platform::kServiceProfileValue;
 // The name the fallback profile's logs carry.
 inline constexpr const char* kDefaultProfileName = "ServiceDefault.vtrl";
 inline constexpr int kDefaultProfileInterval = 10;
@@ -107,7 +103,6 @@ public:
 private:
     bool ReportPending() { return ReportServiceStatus(ServiceState::StartPending, 0, kStartWaitHintMs); }
     bool StopRequested() const;
-    std::string ProfileFromSettings(const platform::SettingsSnapshot& users) const;
     // Makes the default profile's log folder safe to write; false, with the reason in *logOff, when
     // it cannot be.
     bool PrepareDefaultLogFolder(const std::string& folder, std::string* logOff);

@@ -112,7 +112,8 @@ void CSystemConfigDlg::OnBrowse() {
 
 namespace {
 
-// Room for what the service reads, with the terminator; a value that does not fit reads as empty.
+// Room for a desktop value, with the terminator, as for the service's profile; a value that does not
+// fit reads as empty.
 constexpr std::size_t kValueRoom = kServicePathMax + 1;
 
 std::string ReadValue(const SettingsKey& key, const char* name) {
@@ -144,7 +145,7 @@ int RunSystemConfiguration(QWidget* parent) {
     SettingsKey::Open(Root::Users, kLogonDesktopKey, &logonDesktop);
     SettingsKey::Open(Root::CurrentUser, kUserDesktopKey, &userDesktop);
 
-    const std::string path = ReadValue(service, kServiceProfileValue);
+    const std::string path = settings::ReadServiceProfile(platform::SettingsSnapshot(Root::Users));
     const bool logonChosen = EndsWithFileName(ReadValue(logonDesktop, kSaverValue), kSaverFileName);
     const bool currentChosen = EndsWithFileName(ReadValue(userDesktop, kSaverValue), kSaverFileName);
 
@@ -159,7 +160,7 @@ int RunSystemConfiguration(QWidget* parent) {
         writer.Write(Root::Users, kServiceKey, service, kServiceProfileValue, dialog.profilePath);
     if (dialog.logonSaver != logonChosen)
         writer.Write(Root::Users, kLogonDesktopKey, logonDesktop, kSaverValue,
-                     dialog.logonSaver ? kSaverFileName : saver::kPlatformLogonSaverFileName);
+                     dialog.logonSaver ? kSaverFileName : settings::kPlatformLogonSaverFileName);
     if (dialog.currentUserSaver != currentChosen)
         writer.Write(Root::CurrentUser, kUserDesktopKey, userDesktop, kSaverValue,
                      dialog.currentUserSaver ? kSaverFileName : kBlankSaverFileName);

@@ -5,8 +5,8 @@
 #include <QDialog>
 #include <string>
 
-#include "platform/settings_keys.h"
-#include "saver/saver_settings.h"
+#include "settings/saver_settings.h"
+#include "settings/service_settings.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -14,16 +14,15 @@ class QLineEdit;
 namespace vantrel::app {
 
 // The desktop settings and file names are the saver's own (one place for both programs).
-using saver::kBlankSaverFileName;
-using saver::kLogonDesktopKey;
-using saver::kSaverFileName;
-using saver::kUserDesktopKey;
-inline constexpr const char* kSaverValue = saver::kDesktopSaverValue;
+using settings::kBlankSaverFileName;
+using settings::kLogonDesktopKey;
+using settings::kSaverFileName;
+using settings::kUserDesktopKey;
+inline constexpr const char* kSaverValue = settings::kDesktopSaverValue;
 
-using platform::kServiceKey;
-using platform::kServiceProfileValue;
-// The service reads a profile path of at most this many bytes.
-inline constexpr std::size_t kServicePathMax = 1023;
+using settings::kServiceKey;
+using settings::kServicePathMax;
+using settings::kServiceProfileValue;
 // Shown when a choice could not be stored, followed by the store's file and the reason.
 inline const QString kSystemStoreFailedMessage = QStringLiteral(
     "The service's start-up profile and the screen saver at logon could not be saved: the system settings "

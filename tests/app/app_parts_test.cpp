@@ -1,5 +1,5 @@
-// The parts of the desktop program that need no window: the recent-file list and the new-profile
-// names over the real settings store, the help contexts and launcher, the desktop registration and
+// The parts of the desktop program that need no window: the new-profile names over the real
+// settings store, the help contexts and launcher, the desktop registration and
 // the hand-over of a second start.
 #include <QFile>
 #include <QFileInfo>
@@ -13,10 +13,10 @@
 #include "app/help_launcher.h"
 #include "app/window_placement.h"
 #include "app/profile_names.h"
-#include "app/recent_file_list.h"
 #include "app/single_instance.h"
 #include "app_fakes.h"
 #include "platform/settings_store.h"
+#include "settings/desktop_settings.h"
 
 using namespace vantrel;
 using namespace vantrel::app;
@@ -51,12 +51,6 @@ private slots:
     void init() { home_ = std::make_unique<TemporaryHome>(); }
     void cleanup() { home_.reset(); }
 
-    void recentListKeepsFourMostRecentFirst();
-    void recentListMovesReopenedEntryToTop();
-    void recentListStoresAndDeletesUnusedSlots();
-    void recentListSkipsEmptyAndDuplicateValues();
-    void readRecentProfileDistinguishesMissingFromEmpty();
-
     void newProfileNameCounts_data();
     void newProfileNameCounts();
     void newProfileNamesFollowOneAnother();
@@ -90,66 +84,6 @@ private:
     std::unique_ptr<TemporaryHome> home_;
 };
 
-void AppPartsTest::recentListKeepsFourMostRecentFirst() {
-    RecentFileList list;
-    for (const char* path : {"/p/1.vtrl", "/p/2.vtrl", "/p/3.vtrl", "/p/4.vtrl", "/p/5.vtrl"}) list.Add(path);
-    const std::vector<std::string> expected{"/p/5.vtrl", "/p/4.vtrl", "/p/3.vtrl", "/p/2.vtrl"};
-    QCOMPARE(list.Entries(), expected);
-}
-
-void AppPartsTest::recentListMovesReopenedEntryToTop() {
-    RecentFileList list;
-    list.Add("/p/a.vtrl");
-    list.Add("/p/b.vtrl");
-    list.Add("/p/c.vtrl");
-    list.Add("/p/a.vtrl");
-    const std::vector<std::string> expected{"/p/a.vtrl", "/p/c.vtrl", "/p/b.vtrl"};
-    QCOMPARE(list.Entries(), expected);
-    // Paths differing only in case are different files here.
-    list.Add("/p/A.vtrl");
-    QCOMPARE(list.Entries().size(), size_t(4));
-}
-
-void AppPartsTest::recentListStoresAndDeletesUnusedSlots() {
-    RecentFileList list;
-    list.Add("/p/x.vtrl");
-    list.Add("/p/y.vtrl");
-    list.Add("/p/z.vtrl");
-    QVERIFY(list.Store());
-    QCOMPARE(StoredValue(kRecentFileKey, "File1"), QString("/p/z.vtrl"));
-    QCOMPARE(StoredValue(kRecentFileKey, "File3"), QString("/p/x.vtrl"));
-    list.Remove(0);
-    list.Remove(0);
-    QVERIFY(list.Store());
-    QCOMPARE(StoredValue(kRecentFileKey, "File1"), QString("/p/x.vtrl"));
-    QCOMPARE(StoredValue(kRecentFileKey, "File2"), QString("<no value>"));
-    QCOMPARE(StoredValue(kRecentFileKey, "File3"), QString("<no value>"));
-    RecentFileList reloaded;
-    reloaded.Load();
-    QCOMPARE(reloaded.Entries(), std::vector<std::string>{"/p/x.vtrl"});
-}
-
-void AppPartsTest::recentListSkipsEmptyAndDuplicateValues() {
-    StoreValue(kRecentFileKey, "File1", "/p/one.vtrl");
-    StoreValue(kRecentFileKey, "File2", "");
-    StoreValue(kRecentFileKey, "File3", "/p/one.vtrl");
-    StoreValue(kRecentFileKey, "File4", "/p/four.vtrl");
-    RecentFileList list;
-    list.Load();
-    const std::vector<std::string> expected{"/p/one.vtrl", "/p/four.vtrl"};
-    QCOMPARE(list.Entries(), expected);
-}
-
-void AppPartsTest::readRecentProfileDistinguishesMissingFromEmpty() {
-    QVERIFY(!ReadRecentProfile().has_value());
-    StoreValue(kRecentFileKey, "File2", "/p/second.vtrl");
-    QVERIFY(!ReadRecentProfile().has_value());
-    StoreValue(kRecentFileKey, "File1", "");
-    QCOMPARE(ReadRecentProfile(), std::optional<std::string>(""));
-    StoreValue(kRecentFileKey, "File1", "/p/first.vtrl");
-    QCOMPARE(ReadRecentProfile(), std::optional<std::string>("/p/first.vtrl"));
-}
-
 void AppPartsTest::newProfileNameCounts_data() {
     QTest::addColumn<QString>("stored");  // "<none>": no value
     QTest::addColumn<QString>("name");
@@ -168,9 +102,9 @@ void AppPartsTest::newProfileNameCounts() {
     QFETCH(QString, stored);
     QFETCH(QString, name);
     QFETCH(QString, next);
-    if (stored != "<none>") StoreValue(kSettingsKey, kNewFileNumValue, stored.toUtf8().constData());
+    if (stored != "<none>") StoreValue(settings::kSettingsKey, settings::kNewFileNumValue, stored.toUtf8().constData());
     QCOMPARE(QString::fromStdString(NewProfileName("/folder/")), "/folder/" + name);
-    QCOMPARE(StoredValue(kSettingsKey, kNewFileNumValue), next);
+    QCOMPARE(StoredValue(settings::kSettingsKey, settings::kNewFileNumValue), next);
 }
 
 void AppPartsTest::newProfileNamesFollowOneAnother() {

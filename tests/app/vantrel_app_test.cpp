@@ -22,7 +22,6 @@
 #include "app/command_ids.h"
 #include "app/main_frame.h"
 #include "app/menus.h"
-#include "app/recent_file_list.h"
 #include "app/replay_session.h"
 #include "app/time_bar.h"
 #include "app/vantrel_app.h"
@@ -33,8 +32,10 @@
 #include "engine/host.h"
 #include "engine/monitor.h"
 #include "platform/product_info.h"
+#include "platform/settings_keys.h"
 #include "platform/settings_store.h"
 #include "profile/profile_file.h"
+#include "settings/recent_file_list.h"
 
 using namespace vantrel;
 using namespace vantrel::app;
@@ -68,7 +69,7 @@ struct Program {
 
 void SetRecentProfile(const QString& path) {
     platform::SettingsKey key;
-    QCOMPARE(platform::SettingsKey::Create(platform::Root::CurrentUser, kRecentFileKey, &key), platform::kStoreOk);
+    QCOMPARE(platform::SettingsKey::Create(platform::Root::CurrentUser, platform::kRecentFileListKey, &key), platform::kStoreOk);
     QCOMPARE(key.SetValue("File1", path.toStdString()), platform::kStoreOk);
 }
 
@@ -735,7 +736,7 @@ void VantrelAppTest::recentFilesAppearInFileMenu() {
     // Chosen from the menu, the entry opens and moves to the top; the store follows.
     second->trigger();
     QCOMPARE(p.Doc().GetPathName(), a);
-    RecentFileList stored;
+    settings::RecentFileList stored;
     stored.Load();
     QCOMPARE(QString::fromStdString(stored.Entries().front()), a);
 }

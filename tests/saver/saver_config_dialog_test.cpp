@@ -19,7 +19,12 @@
 namespace vantrel::saver {
 namespace {
 
+using platform::kRecentFileListKey;
 using platform::Root;
+using settings::kLogonDesktopKey;
+using settings::kLogonSaverKey;
+using settings::kMaxNumberText;
+using settings::kSaverKey;
 using testing_support::TempStore;
 
 // Answers every message box at once and remembers it; the file dialog returns what the test chose.

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QSignalSpy>
-#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -24,8 +23,7 @@
 #include "engine/monitor.h"
 #include "engine/perfdata/counter_source.h"
 #include "profile/profile_file.h"
-#include "saver/saver_settings.h"
-#include "saver/widget_host_window.h"
+#include "settings/saver_settings.h"
 #include "tests/saver/temp_store.h"
 #include "tests/support/monitor_axes.h"
 #include "tests/support/qt_application.h"
@@ -35,6 +33,7 @@ namespace vantrel::saver {
 namespace {
 
 using platform::Root;
+using settings::kSaverKey;
 using test_support::AxisNames;
 using testing_support::TempStore;
 
@@ -451,45 +450,6 @@ TEST_F(SaverWindowTest, PreviewLeavesInputToItsHost) {
     SendMove(window, {100, 100});
     EXPECT_EQ(input.count(), 0);
     EXPECT_TRUE(Collector::IsRunning());
-}
-
-// Counts its paints; the collector's requests must arrive as paints on the GUI thread.
-class PaintCounter : public QWidget {
-public:
-    int paints = 0;
-    Qt::HANDLE paintThread = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        ++paints;
-        paintThread = QThread::currentThreadId();
-    }
-};
-
-TEST(WidgetHostWindowTest, RequestFromAnotherThreadRepaintsOnTheGuiThread) {
-    test_support::OffscreenApplication();
-    PaintCounter widget;
-    widget.resize(50, 50);
-    widget.show();
-    QApplication::processEvents();
-    const int before = widget.paints;
-    auto host = std::make_shared<WidgetHostWindow>(&widget);
-    std::thread collector([host] { host->RequestRepaint(); });
-    collector.join();
-    for (int i = 0; i < 20 && widget.paints == before; ++i) QApplication::processEvents();
-    EXPECT_GT(widget.paints, before);
-    EXPECT_EQ(widget.paintThread, QThread::currentThreadId());
-}
-
-TEST(WidgetHostWindowTest, RequestAfterTheWindowIsGoneDoesNothing) {
-    test_support::OffscreenApplication();
-    auto* widget = new PaintCounter;
-    auto host = std::make_shared<WidgetHostWindow>(widget);
-    delete widget;
-    std::thread collector([host] { host->RequestRepaint(); });
-    collector.join();
-    // A request that reached the dead widget would be a use after free here (the sanitizers see it).
-    QApplication::processEvents();
 }
 
 }  // namespace

@@ -1,45 +1,45 @@
-#include "app/recent_file_list.h"
+#include "settings/recent_file_list.h"
 
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/settings_store.h"
+#include "platform/settings_keys.h"
+#include "settings/profile_path.h"
 
-namespace vantrel::app {
+namespace vantrel::settings {
+
+using platform::kRecentFileListKey;
+using platform::kStoreOk;
+using platform::Root;
+using platform::SettingsKey;
 
 namespace {
 std::string ValueName(int index) { return "File" + std::to_string(index + 1); }
-// The buffer the list reads each entry into, as the store's other readers do.
-constexpr std::size_t kPathBufferSize = 260;
 }  // namespace
 
 RecentFileList::RecentFileList(int capacity) : capacity_(std::max(1, capacity)) {}
 
 void RecentFileList::Load() {
     entries_.clear();
-    platform::SettingsKey key;
-    if (platform::SettingsKey::Open(platform::Root::CurrentUser, kRecentFileKey, &key) != platform::kStoreOk) {
-        return;
-    }
+    SettingsKey key;
+    if (SettingsKey::Open(Root::CurrentUser, kRecentFileListKey, &key) != kStoreOk) return;
     for (int i = 0; i < capacity_; ++i) {
         std::string path;
-        if (key.QueryValue(ValueName(i), &path, kPathBufferSize) != platform::kStoreOk || path.empty()) continue;
+        if (QueryProfilePath(key, ValueName(i), &path) != kStoreOk || path.empty()) continue;
         if (std::find(entries_.begin(), entries_.end(), path) == entries_.end()) entries_.push_back(path);
     }
 }
 
 bool RecentFileList::Store() const {
-    platform::SettingsKey key;
-    if (platform::SettingsKey::Create(platform::Root::CurrentUser, kRecentFileKey, &key) != platform::kStoreOk) {
-        return false;
-    }
+    SettingsKey key;
+    if (SettingsKey::Create(Root::CurrentUser, kRecentFileListKey, &key) != kStoreOk) return false;
     bool ok = true;
     for (int i = 0; i < capacity_; ++i) {
         if (i < static_cast<int>(entries_.size())) {
-            ok = key.SetValue(ValueName(i), entries_[i]) == platform::kStoreOk && ok;
+            ok = key.SetValue(ValueName(i), entries_[i]) == kStoreOk && ok;
         } else {
             const platform::StoreStatus status = key.DeleteValue(ValueName(i));
-            ok = (status == platform::kStoreOk || status == ENOENT) && ok;
+            ok = (status == kStoreOk || status == ENOENT) && ok;
         }
     }
     return ok;
@@ -57,4 +57,11 @@ void RecentFileList::Remove(int index) {
     entries_.erase(entries_.begin() + index);
 }
 
-}  // namespace vantrel::app
+platform::StoreStatus ReadMostRecentProfile(std::string* out) {
+    SettingsKey key;
+    const platform::StoreStatus status = SettingsKey::Open(Root::CurrentUser, kRecentFileListKey, &key);
+    if (status != kStoreOk) return status;
+    return QueryProfilePath(key, ValueName(0), out);
+}
+
+}  // namespace vantrel::settings

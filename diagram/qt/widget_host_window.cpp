@@ -1,9 +1,9 @@
-#include "saver/widget_host_window.h"
+#include "diagram/qt/widget_host_window.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
-namespace vantrel::saver {
+namespace vantrel {
 
 void WidgetHostWindow::RequestRepaint() {
     // The application object lives in the GUI thread for as long as any window; the widget itself
@@ -18,4 +18,4 @@ void WidgetHostWindow::RequestRepaint() {
         Qt::QueuedConnection);
 }
 
-}  // namespace vantrel::saver
+}  // namespace vantrel

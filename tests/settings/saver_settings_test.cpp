@@ -1,4 +1,4 @@
-#include "saver/saver_settings.h"
+#include "settings/saver_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -7,11 +7,12 @@
 
 #include "tests/saver/temp_store.h"
 
-namespace vantrel::saver {
+namespace vantrel::settings {
 namespace {
 
+using platform::kRecentFileListKey;
 using platform::Root;
-using testing_support::TempStore;
+using saver::testing_support::TempStore;
 
 class SaverSettingsTest : public testing::Test {
 protected:
@@ -194,4 +195,4 @@ TEST_F(SaverSettingsTest, SetLogonSaverKeepsOtherDesktopValues) {
 }
 
 }  // namespace
-}  // namespace vantrel::saver
+}  // namespace vantrel::settings

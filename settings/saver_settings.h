@@ -7,25 +7,29 @@
 
 #include "platform/settings_keys.h"
 #include "platform/settings_store.h"
+#include "settings/profile_path.h"
 
-namespace vantrel::saver {
+namespace vantrel::settings {
 
 using platform::kLogonSaverKey;
-using platform::kRecentFileListKey;
 using platform::kSaverKey;
+inline constexpr const char* kSaverProfileValue = "Profile";
+inline constexpr const char* kSaverAreaSizeValue = "AreaSize";
+inline constexpr const char* kSaverTimeoutValue = "Timeout";
 
 // The desktop settings that name the screen saver, of the logon desktop (users root) and of the
 // current user; the desktop program's System command writes them too.
 inline constexpr const char* kLogonDesktopKey = ".DEFAULT\\Control Panel\\Desktop";
 inline constexpr const char* kUserDesktopKey = "Control Panel\\Desktop";
 inline constexpr const char* kDesktopSaverValue = "SCRNSAVE.EXE";
+inline constexpr const char* kDesktopSaverActiveValue = "ScreenSaveActive";
 // The file names those settings hold, bare: this saver, and what they get back when it is withdrawn.
 inline constexpr const char* kSaverFileName = "lumidra.scr";
 inline constexpr const char* kBlankSaverFileName = "scrnsave.scr";
 inline constexpr const char* kPlatformLogonSaverFileName = "logon.scr";
 
-// Text limits as the stored and typed forms have them, in characters (without the terminator).
-inline constexpr int kMaxProfilePath = 259;
+// The longest number text the stored and typed forms have, in characters (without the terminator);
+// paths are limited to kMaxProfilePath.
 inline constexpr int kMaxNumberText = 23;
 
 inline constexpr int kDefaultAreaSize = 40;
@@ -59,4 +63,4 @@ platform::StoreStatus WriteDesktopSaver(platform::SettingsKey& desktopKey, std::
 // Returns the store's result of the last step.
 platform::StoreStatus SetLogonSaver();
 
-}  // namespace vantrel::saver
+}  // namespace vantrel::settings

@@ -1,11 +1,11 @@
-#include "saver/saver_settings.h"
+#include "settings/saver_settings.h"
 
-#include <cerrno>
 #include <vector>
 
 #include "platform/c_format.h"
+#include "settings/recent_file_list.h"
 
-namespace vantrel::saver {
+namespace vantrel::settings {
 
 using platform::kStoreOk;
 using platform::Root;
@@ -14,26 +14,8 @@ using platform::StoreStatus;
 
 namespace {
 
-// Room for the text and its terminator, as the stored forms are limited. The numbers are digits; a path
-// is limited in characters, each up to four bytes of UTF-8.
+// Room for the text and its terminator: the numbers are digits.
 constexpr std::size_t kNumberBuffer = kMaxNumberText + 1;
-constexpr std::size_t kPathBuffer = kMaxProfilePath * 4 + 1;
-
-std::size_t CharacterCount(std::string_view utf8) {
-    std::size_t count = 0;
-    for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return count;
-}
-
-// A path value as the profile path takes it: one that does not fit counts as unreadable.
-StoreStatus QueryPath(const SettingsKey& key, std::string_view name, std::string* out) {
-    std::string path;
-    const StoreStatus status = key.QueryValue(name, &path, kPathBuffer);
-    if (status != kStoreOk) return status;
-    if (CharacterCount(path) > static_cast<std::size_t>(kMaxProfilePath)) return ERANGE;
-    *out = std::move(path);
-    return kStoreOk;
-}
 
 std::vector<std::string_view> SplitKeyPath(std::string_view path) {
     std::vector<std::string_view> parts;
@@ -60,20 +42,16 @@ bool ReadSaverSettings(SaverSettings* out) {
     SettingsKey key;
     last = SettingsKey::Open(Root::CurrentUser, kSaverKey, &key);
     if (last == kStoreOk) {
-        if (key.QueryValue("AreaSize", &settings.areaSizeText, kNumberBuffer) == kStoreOk) {
+        if (key.QueryValue(kSaverAreaSizeValue, &settings.areaSizeText, kNumberBuffer) == kStoreOk) {
             settings.areaSize = platform::ParseInt(settings.areaSizeText);
         }
-        if (key.QueryValue("Timeout", &settings.timeoutText, kNumberBuffer) == kStoreOk) {
+        if (key.QueryValue(kSaverTimeoutValue, &settings.timeoutText, kNumberBuffer) == kStoreOk) {
             settings.timeout = platform::ParseInt(settings.timeoutText);
         }
-        last = QueryPath(key, "Profile", &settings.profilePath);
+        last = QueryProfilePath(key, kSaverProfileValue, &settings.profilePath);
         haveProfile = last == kStoreOk;
     }
-    if (!haveProfile) {
-        SettingsKey recent;
-        last = SettingsKey::Open(Root::CurrentUser, kRecentFileListKey, &recent);
-        if (last == kStoreOk) last = QueryPath(recent, "File1", &settings.profilePath);
-    }
+    if (!haveProfile) last = ReadMostRecentProfile(&settings.profilePath);
 
     if (settings.areaSize == 0) {
         settings.areaSize = kDefaultAreaSize;
@@ -102,9 +80,9 @@ StoreStatus WriteSaverSettings(Root root, std::string_view keyPath, const SaverS
         }
     }
     // A failed value does not stop the next; the result is that of the last write.
-    key.SetValue("Profile", settings.profilePath);
-    key.SetValue("AreaSize", settings.areaSizeText);
-    return key.SetValue("Timeout", settings.timeoutText);
+    key.SetValue(kSaverProfileValue, settings.profilePath);
+    key.SetValue(kSaverAreaSizeValue, settings.areaSizeText);
+    return key.SetValue(kSaverTimeoutValue, settings.timeoutText);
 }
 
 StoreStatus WriteDesktopSaver(SettingsKey& desktopKey, std::string_view fileName) {
@@ -118,8 +96,8 @@ StoreStatus SetLogonSaver() {
         if (const StoreStatus status = SettingsKey::Create(Root::Users, kLogonDesktopKey, &key)) return status;
     }
     const StoreStatus first = WriteDesktopSaver(key, kSaverFileName);
-    const StoreStatus second = key.SetValue("ScreenSaveActive", "1");
+    const StoreStatus second = key.SetValue(kDesktopSaverActiveValue, "1");
     return second != kStoreOk ? second : first;
 }
 
-}  // namespace vantrel::saver
+}  // namespace vantrel::settings

@@ -6,7 +6,7 @@
 
 #include "engine/host.h"
 
-namespace vantrel::saver {
+namespace vantrel {
 
 class WidgetHostWindow final : public HostWindow {
 public:
@@ -17,4 +17,4 @@ private:
     const QPointer<QWidget> widget_;  // never reassigned, so copies from any thread are safe
 };
 
-}  // namespace vantrel::saver
+}  // namespace vantrel
