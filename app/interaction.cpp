@@ -81,13 +81,21 @@ void StandardDialogs::ShowAbout(QWidget* parent) {
 
 int StandardDialogs::Run(Dialog dialog, DialogHost& host, QWidget* parent) {
     switch (dialog) {
-        case Dialog::Counters: return RunCountersDialog(host, parent);
-        case Dialog::Wizard: return RunProfileWizard(host, parent);
-        case Dialog::Preferences: return RunPreferencesDialog(host, parent);
-        case Dialog::LogSettings: return RunLogSettingsDialog(host, parent);
-        case Dialog::ViewLog: RunViewLog(host, parent); return 1;
-        case Dialog::ConnectTo: return RunConnectTo(host, parent);
-        case Dialog::System: return RunSystemConfigDialog(host, parent);
+        case Dialog::Counters:
+            return RunCountersDialog(host, prompter_, parent);
+        case Dialog::Wizard:
+            return RunProfileWizard(host, prompter_, parent);
+        case Dialog::Preferences:
+            return RunPreferencesDialog(host, prompter_, parent);
+        case Dialog::LogSettings:
+            return RunLogSettingsDialog(host, prompter_, parent);
+        case Dialog::ViewLog:
+            RunViewLog(host, prompter_, parent);
+            return 1;
+        case Dialog::ConnectTo:
+            return RunConnectTo(host, prompter_, parent);
+        case Dialog::System:
+            return RunSystemConfigDialog(host, prompter_, parent);
     }
     return 0;
 }

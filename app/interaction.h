@@ -6,6 +6,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/dialogs/prompter.h"
 #include "model/display_types.h"
 
 class QUrl;
@@ -58,11 +59,15 @@ public:
     bool OpenUrl(const QUrl& url) override;
 };
 
-// The About box and the dialogs of app/dialogs.
+// The About box and the dialogs of app/dialogs, which ask the user through prompter.
 class StandardDialogs : public DialogRunner {
 public:
+    explicit StandardDialogs(Prompter& prompter = DesktopPrompter()) : prompter_(prompter) {}
     void ShowAbout(QWidget* parent) override;
     int Run(Dialog dialog, DialogHost& host, QWidget* parent) override;
+
+private:
+    Prompter& prompter_;
 };
 
 inline constexpr const char* kProfileFilter = "Vantrel Profiles (*.vtrl)";

@@ -21,9 +21,13 @@
 
 namespace vantrel::app {
 
-CounterBrowserDlg::CounterBrowserDlg(perf::CounterSource& source, CounterBrowserOptions options,
-                                     AddCallback onAdd, QWidget* parent)
-    : QDialog(parent), source_(source), options_(std::move(options)), onAdd_(std::move(onAdd)) {
+CounterBrowserDlg::CounterBrowserDlg(perf::CounterSource& source, Prompter& prompter,
+                                     CounterBrowserOptions options, AddCallback onAdd, QWidget* parent)
+    : QDialog(parent),
+      source_(source),
+      prompter_(prompter),
+      options_(std::move(options)),
+      onAdd_(std::move(onAdd)) {
     setWindowTitle(QStringLiteral("Select Counters"));
 
     localRadio_ = new QRadioButton(QStringLiteral("Use local computer counters"), this);
@@ -246,7 +250,7 @@ void CounterBrowserDlg::OnAdd() {
     QString problem;
     const std::vector<std::string> paths = ChosenPaths(&problem);
     if (paths.empty()) {
-        ShowMessage(this, problem, PromptIcon::Information);
+        prompter_.ShowMessage(this, problem, PromptIcon::Information);
         return;
     }
     if (!onAdd_) return;

@@ -20,6 +20,8 @@ class QRadioButton;
 
 namespace vantrel::app {
 
+class Prompter;
+
 struct CounterBrowserOptions {
     bool includeCostly = false;  // list objects that are costly to collect (the per-process object)
     std::string startPath;       // machine, object, counter and instance to show first
@@ -32,8 +34,8 @@ public:
     // Returns how many of the paths were taken, which the browser then shows.
     using AddCallback = std::function<int(const std::vector<std::string>& paths)>;
 
-    CounterBrowserDlg(perf::CounterSource& source, CounterBrowserOptions options, AddCallback onAdd,
-                      QWidget* parent = nullptr);
+    CounterBrowserDlg(perf::CounterSource& source, Prompter& prompter, CounterBrowserOptions options,
+                      AddCallback onAdd, QWidget* parent = nullptr);
 
     // The paths the present choice gives (what Add hands over); *problem tells why there are none.
     std::vector<std::string> ChosenPaths(QString* problem) const;
@@ -50,6 +52,7 @@ private:
     void OnAdd();
 
     perf::CounterSource& source_;
+    Prompter& prompter_;
     CounterBrowserOptions options_;
     AddCallback onAdd_;
     std::vector<perf::ObjectInfo> objects_;

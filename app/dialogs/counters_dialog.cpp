@@ -109,8 +109,8 @@ void SuggestRanges(Monitor& monitor, std::vector<CounterEntry>* entries) {
     if (queried) source.CloseQuery(query);
 }
 
-CCountersDlg::CCountersDlg(DialogHost& host, QWidget* parent)
-    : QDialog(parent), host_(host), monitor_(host.GetMonitor()) {
+CCountersDlg::CCountersDlg(DialogHost& host, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), host_(host), prompter_(prompter), monitor_(host.GetMonitor()) {
     setWindowTitle(QStringLiteral("Performance Counters - Vantrel"));
     BuildControls();
 
@@ -267,7 +267,7 @@ void CCountersDlg::ShowFields() {
 
 bool CCountersDlg::ReadFields() {
     auto refuse = [this](QLineEdit* edit, const QString& message) {
-        ShowMessage(this, message);
+        prompter_.ShowMessage(this, message);
         edit->setFocus();
         edit->selectAll();
         return false;
@@ -340,7 +340,7 @@ void CCountersDlg::OnSelectionChanged() {
 void CCountersDlg::OnAdd() {
     if (!ExchangeEntry(false)) return;
     if (entries_.size() >= static_cast<std::size_t>(kMaxCounters)) {
-        ShowMessage(this, MessageString(kMsgTooManyCounters));
+        prompter_.ShowMessage(this, MessageString(kMsgTooManyCounters));
         return;
     }
     CounterBrowserOptions options;
@@ -348,7 +348,7 @@ void CCountersDlg::OnAdd() {
     options.startPath = browsePath_;
     options.keepVisible = QRect(list_->mapToGlobal(QPoint(0, 0)), list_->size());
     CounterBrowserDlg browser(
-        monitor_.GetCounterSource(), options,
+        monitor_.GetCounterSource(), prompter_, options,
         [this](const std::vector<std::string>& paths) { return AddBrowsedCounters(paths); }, this);
     browser.exec();
 }
@@ -381,7 +381,7 @@ int CCountersDlg::AddBrowsedCounters(const std::vector<std::string>& paths) {
         firstSelection_ = true;
         OnSelectionChanged();
     }
-    if (dropped) ShowMessage(this, MessageString(kMsgTooManyCounters));
+    if (dropped) prompter_.ShowMessage(this, MessageString(kMsgTooManyCounters));
     return static_cast<int>(added.size());
 }
 
@@ -436,7 +436,7 @@ void CCountersDlg::OnApply() {
 
 void CCountersDlg::OnComputer() {
     if (!ExchangeEntry(false)) return;
-    CRemoteHostDlg remote(host_, this);
+    CRemoteHostDlg remote(host_, prompter_, this);
     if (remote.exec() != QDialog::Accepted) return;
     bool changed = false;
     std::vector<std::string> paths;
@@ -447,7 +447,7 @@ void CCountersDlg::OnComputer() {
         paths.push_back(entry.path);
     }
     if (changed) RefillList();
-    CheckRemoteHosts(host_, this, monitor_.GetCounterSource(), paths);
+    CheckRemoteHosts(host_, prompter_, this, monitor_.GetCounterSource(), paths);
 }
 
 void CCountersDlg::OnOk() {
@@ -474,7 +474,7 @@ bool CCountersDlg::CheckWorkingList() {
                       : entries_[unsound].maxValue < 0      ? maxEdit_
                       : entries_[unsound].criticalValue < 0 ? criticalEdit_
                                                             : scaleEdit_;
-    ShowMessage(this, MessageString(messageId));
+    prompter_.ShowMessage(this, MessageString(messageId));
     edit->setFocus();
     edit->selectAll();
     return false;
@@ -485,7 +485,7 @@ bool CCountersDlg::ApplyWorkingList() {
     if (!CheckWorkingList()) return false;
     if (structureChanged_) {
         if (!monitor_.StopCollector()) {
-            ShowMessage(this, MessageString(kMsgCannotStop));
+            prompter_.ShowMessage(this, MessageString(kMsgCannotStop));
             return false;
         }
         RebuildAxes(monitor_, entries_);

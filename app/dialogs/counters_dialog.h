@@ -18,6 +18,7 @@ namespace vantrel::app {
 
 class DialogHost;
 class CExtentListBox;
+class Prompter;
 
 // One line of the working list.
 struct CounterEntry {
@@ -35,7 +36,7 @@ inline constexpr int kMaxCounters = 32;
 class CCountersDlg : public QDialog {
     Q_OBJECT
 public:
-    CCountersDlg(DialogHost& host, QWidget* parent = nullptr);
+    CCountersDlg(DialogHost& host, Prompter& prompter, QWidget* parent = nullptr);
 
     // Writes the working list into the profile; false when nothing could be applied (the collector
     // did not stop, or an entry's range is unsound: its message was shown).
@@ -72,6 +73,7 @@ private:
     void EnableApply();
 
     DialogHost& host_;
+    Prompter& prompter_;
     Monitor& monitor_;
 
     std::vector<CounterEntry> entries_;

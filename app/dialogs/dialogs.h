@@ -11,6 +11,8 @@ class Monitor;
 
 namespace vantrel::app {
 
+class Prompter;
+
 class DialogHost {
 public:
     virtual ~DialogHost() = default;
@@ -30,15 +32,15 @@ public:
 };
 
 // Each returns the dialog's result: 1 for OK, 0 for Cancel, or a dialog-specific code (the wizard
-// returns 18 when its Counters... button closed it).
-int RunCountersDialog(DialogHost& host, QWidget* parent);
-int RunProfileWizard(DialogHost& host, QWidget* parent);
-int RunPreferencesDialog(DialogHost& host, QWidget* parent);
-int RunLogSettingsDialog(DialogHost& host, QWidget* parent);
+// returns 18 when its Counters... button closed it). Messages and file choices go through prompter.
+int RunCountersDialog(DialogHost& host, Prompter& prompter, QWidget* parent);
+int RunProfileWizard(DialogHost& host, Prompter& prompter, QWidget* parent);
+int RunPreferencesDialog(DialogHost& host, Prompter& prompter, QWidget* parent);
+int RunLogSettingsDialog(DialogHost& host, Prompter& prompter, QWidget* parent);
 // The View Log command: the question 62001 when logging is off, otherwise opens the log.
-void RunViewLog(DialogHost& host, QWidget* parent);
+void RunViewLog(DialogHost& host, Prompter& prompter, QWidget* parent);
 // The Connect to command: the remote host dialog, then the connection and its messages.
-int RunConnectTo(DialogHost& host, QWidget* parent);
-int RunSystemConfigDialog(DialogHost& host, QWidget* parent);
+int RunConnectTo(DialogHost& host, Prompter& prompter, QWidget* parent);
+int RunSystemConfigDialog(DialogHost& host, Prompter& prompter, QWidget* parent);
 
 }  // namespace vantrel::app

@@ -22,35 +22,35 @@ QWidget* ParentOf(DialogHost& host, QWidget* parent) {
 
 }  // namespace
 
-int RunCountersDialog(DialogHost& host, QWidget* parent) {
-    CCountersDlg dialog(host, ParentOf(host, parent));
+int RunCountersDialog(DialogHost& host, Prompter& prompter, QWidget* parent) {
+    CCountersDlg dialog(host, prompter, ParentOf(host, parent));
     if (dialog.exec() != QDialog::Accepted) return 0;
     dialog.ApplyWorkingList();
     host.UpdateAllViews();
     return 1;
 }
 
-int RunProfileWizard(DialogHost& host, QWidget* parent) {
+int RunProfileWizard(DialogHost& host, Prompter& prompter, QWidget* parent) {
     int result = 0;
     {
         CProfileWizardDlg wizard(host, ParentOf(host, parent));
         result = wizard.exec();
     }
-    if (result == CProfileWizardDlg::kCountersResult) RunCountersDialog(host, parent);
+    if (result == CProfileWizardDlg::kCountersResult) RunCountersDialog(host, prompter, parent);
     return result;
 }
 
-int RunPreferencesDialog(DialogHost& host, QWidget* parent) {
-    CPreferencesDlg dialog(host, ParentOf(host, parent));
+int RunPreferencesDialog(DialogHost& host, Prompter& prompter, QWidget* parent) {
+    CPreferencesDlg dialog(host, prompter, ParentOf(host, parent));
     if (dialog.exec() != QDialog::Accepted) return 0;
     host.UpdateAllViews();
     return 1;
 }
 
-int RunLogSettingsDialog(DialogHost& host, QWidget* parent) {
+int RunLogSettingsDialog(DialogHost& host, Prompter& prompter, QWidget* parent) {
     Monitor& monitor = host.GetMonitor();
     MonitorSettings settings = monitor.GetMonitorSettings();
-    CLogSettingsDlg dialog(host, settings.LogMode, settings.LogFormat, settings.LogFileSize,
+    CLogSettingsDlg dialog(host, prompter, settings.LogMode, settings.LogFormat, settings.LogFileSize,
                            ParentOf(host, parent));
     if (dialog.exec() != QDialog::Accepted) return 0;
     settings = monitor.GetMonitorSettings();
@@ -61,39 +61,39 @@ int RunLogSettingsDialog(DialogHost& host, QWidget* parent) {
     return 1;
 }
 
-void RunViewLog(DialogHost& host, QWidget* parent) {
+void RunViewLog(DialogHost& host, Prompter& prompter, QWidget* parent) {
     Monitor& monitor = host.GetMonitor();
     if (monitor.GetMonitorSettings().LogMode == 0) {
-        const PromptAnswer answer = CurrentPrompter().Ask(
+        const PromptAnswer answer = prompter.Ask(
             ParentOf(host, parent), PromptRequest{QString::fromStdString(MessageText(kMsgLoggingOff)),
                                                   PromptIcon::Question, PromptButtons::YesNoCancel, true});
-        if (answer == PromptAnswer::Yes) RunLogSettingsDialog(host, parent);
+        if (answer == PromptAnswer::Yes) RunLogSettingsDialog(host, prompter, parent);
     }
     if (monitor.GetMonitorSettings().LogMode == 0) return;
     const std::string path = monitor.GetLogPath();
     // The desktop's viewer reports its own failures; there is nothing to add here.
-    if (!path.empty()) CurrentPrompter().OpenFile(QString::fromStdString(path));
+    if (!path.empty()) prompter.OpenFile(QString::fromStdString(path));
 }
 
-int RunConnectTo(DialogHost& host, QWidget* parent) {
+int RunConnectTo(DialogHost& host, Prompter& prompter, QWidget* parent) {
     QWidget* owner = ParentOf(host, parent);
-    CRemoteHostDlg dialog(host, owner);
+    CRemoteHostDlg dialog(host, prompter, owner);
     if (dialog.exec() != QDialog::Accepted) return 0;
-    if (ApplyComputerToProfile(host, owner, dialog.ComputerName())) {
+    if (ApplyComputerToProfile(host, prompter, owner, dialog.ComputerName())) {
         std::vector<std::string> paths;
         Monitor& monitor = host.GetMonitor();
         for (int i = 0; i < monitor.GetAxisCount(); ++i) {
             std::string path;
             if (monitor.GetCounterPath(i, &path)) paths.push_back(std::move(path));
         }
-        CheckRemoteHosts(host, owner, monitor.GetCounterSource(), paths);
+        CheckRemoteHosts(host, prompter, owner, monitor.GetCounterSource(), paths);
         host.UpdateAllViews();
     }
     return 1;
 }
 
-int RunSystemConfigDialog(DialogHost& host, QWidget* parent) {
-    return RunSystemConfiguration(ParentOf(host, parent));
+int RunSystemConfigDialog(DialogHost& host, Prompter& prompter, QWidget* parent) {
+    return RunSystemConfiguration(prompter, ParentOf(host, parent));
 }
 
 }  // namespace vantrel::app

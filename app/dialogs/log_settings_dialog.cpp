@@ -35,8 +35,14 @@ QButtonGroup* RadioGroup(QGroupBox* frame,
 
 }  // namespace
 
-CLogSettingsDlg::CLogSettingsDlg(DialogHost& host, int logMode, int logFormat, int fileSize, QWidget* parent)
-    : QDialog(parent), host_(host), logMode_(logMode), logFormat_(logFormat), fileSize_(fileSize) {
+CLogSettingsDlg::CLogSettingsDlg(DialogHost& host, Prompter& prompter, int logMode, int logFormat,
+                                 int fileSize, QWidget* parent)
+    : QDialog(parent),
+      host_(host),
+      prompter_(prompter),
+      logMode_(logMode),
+      logFormat_(logFormat),
+      fileSize_(fileSize) {
     setWindowTitle(QStringLiteral("Log Settings - Vantrel"));
     auto* modeFrame = new QGroupBox(QStringLiteral(" Report about "), this);
     modeGroup_ = RadioGroup(modeFrame, {{"nothing", "Nothing"},
@@ -86,7 +92,7 @@ void CLogSettingsDlg::accept() {
     QString message;
     const std::optional<int> size = ReadIntegerInRange(sizeEdit_->text(), kSizeLow, kSizeHigh, &message);
     if (!size) {
-        ShowMessage(this, message);
+        prompter_.ShowMessage(this, message);
         sizeEdit_->setFocus();
         sizeEdit_->selectAll();
         return;

@@ -9,11 +9,13 @@ class QLineEdit;
 namespace vantrel::app {
 
 class DialogHost;
+class Prompter;
 
 class CLogSettingsDlg : public QDialog {
     Q_OBJECT
 public:
-    CLogSettingsDlg(DialogHost& host, int logMode, int logFormat, int fileSize, QWidget* parent = nullptr);
+    CLogSettingsDlg(DialogHost& host, Prompter& prompter, int logMode, int logFormat, int fileSize,
+                    QWidget* parent = nullptr);
 
     // After OK. A group without a selected button keeps the value it was given.
     int LogMode() const { return logMode_; }
@@ -24,6 +26,7 @@ public:
 
 private:
     DialogHost& host_;
+    Prompter& prompter_;
     int logMode_;
     int logFormat_;
     int fileSize_;

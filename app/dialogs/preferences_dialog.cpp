@@ -44,7 +44,8 @@ QLineEdit* DigitsEdit(QWidget* parent, const char* name) {
 
 }  // namespace
 
-CPreferencesDlg::CPreferencesDlg(DialogHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+CPreferencesDlg::CPreferencesDlg(DialogHost& host, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), host_(host), prompter_(prompter) {
     setWindowTitle(QStringLiteral("Preferences - Vantrel"));
     Monitor& monitor = host_.GetMonitor();
     truncation_ = monitor.GetLabelTrunc();
@@ -158,13 +159,13 @@ void CPreferencesDlg::OnChange() {
 bool CPreferencesDlg::ReadControls() {
     QString message;
     if (!ReadIntegerInRange(historyEdit_->text(), kHistoryLow, kHistoryHigh, &message)) {
-        ShowMessage(this, message, PromptIcon::Warning);
+        prompter_.ShowMessage(this, message, PromptIcon::Warning);
         historyEdit_->setFocus();
         historyEdit_->selectAll();
         return false;
     }
     if (!ReadIntegerInRange(intervalEdit_->text(), kIntervalLow, kIntervalHigh, &message)) {
-        ShowMessage(this, message, PromptIcon::Warning);
+        prompter_.ShowMessage(this, message, PromptIcon::Warning);
         intervalEdit_->setFocus();
         intervalEdit_->selectAll();
         return false;

@@ -11,12 +11,13 @@ class QPushButton;
 namespace vantrel::app {
 
 class DialogHost;
+class Prompter;
 class SpinArrows;
 
 class CPreferencesDlg : public QDialog {
     Q_OBJECT
 public:
-    CPreferencesDlg(DialogHost& host, QWidget* parent = nullptr);
+    CPreferencesDlg(DialogHost& host, Prompter& prompter, QWidget* parent = nullptr);
 
     // Writes the controls' values into the profile; a value whose edit holds no valid number is left
     // as the profile has it.
@@ -37,6 +38,7 @@ private:
     void OnApply();
 
     DialogHost& host_;
+    Prompter& prompter_;
     int truncation_ = -1;
     bool initialising_ = true;
     bool centred_ = false;

@@ -12,7 +12,7 @@ namespace {
 
 const QString kCaption = QStringLiteral("Vantrel");
 
-class DesktopPrompter final : public Prompter {
+class MessageBoxPrompter final : public Prompter {
 public:
     PromptAnswer Ask(QWidget* parent, const PromptRequest& request) override {
         QMessageBox box(parent);
@@ -93,23 +93,15 @@ private:
     bool waitCursor_ = false;
 };
 
-Prompter* g_prompter = nullptr;
-
 }  // namespace
 
-Prompter& CurrentPrompter() {
-    static DesktopPrompter desktop;
-    return g_prompter ? *g_prompter : desktop;
+Prompter& DesktopPrompter() {
+    static MessageBoxPrompter desktop;
+    return desktop;
 }
 
-Prompter* SetPrompter(Prompter* prompter) {
-    Prompter* previous = g_prompter;
-    g_prompter = prompter;
-    return previous;
-}
-
-void ShowMessage(QWidget* parent, const QString& text, PromptIcon icon) {
-    CurrentPrompter().Ask(parent, PromptRequest{text, icon, PromptButtons::Ok, false});
+void Prompter::ShowMessage(QWidget* parent, const QString& text, PromptIcon icon) {
+    Ask(parent, PromptRequest{text, icon, PromptButtons::Ok, false});
 }
 
 }  // namespace vantrel::app

@@ -1,7 +1,7 @@
 #pragma once
 // Everything a dialog asks of the user outside its own window: message boxes, the wait notice while
-// connecting, the open-file dialog and opening a file through the desktop. The dialogs reach these
-// only through the current Prompter, so tests install one that answers at once instead of blocking.
+// connecting, the open-file dialog and opening a file through the desktop. Each dialog is given the
+// Prompter it asks through: the program gives the desktop one, tests one that answers at once.
 #include <QString>
 #include <QStringList>
 
@@ -44,14 +44,12 @@ public:
     virtual QString ChooseOpenFile(QWidget* parent, const OpenFileRequest& request) = 0;
     // Opens a local file in the desktop's viewer for its type; false when that failed.
     virtual bool OpenFile(const QString& path) = 0;
+
+    // A message box with OK: the common case.
+    void ShowMessage(QWidget* parent, const QString& text, PromptIcon icon = PromptIcon::Warning);
 };
 
-// The prompter the dialogs use: the desktop one unless a test installed another.
-Prompter& CurrentPrompter();
-// Installs a prompter (not owned); null restores the desktop one. Returns the one installed before.
-Prompter* SetPrompter(Prompter* prompter);
-
-// A message box with OK: the common case.
-void ShowMessage(QWidget* parent, const QString& text, PromptIcon icon = PromptIcon::Warning);
+// Message boxes, QFileDialog and QDesktopServices: what the program asks through.
+Prompter& DesktopPrompter();
 
 }  // namespace vantrel::app

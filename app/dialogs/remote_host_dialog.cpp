@@ -19,7 +19,8 @@
 
 namespace vantrel::app {
 
-CRemoteHostDlg::CRemoteHostDlg(DialogHost& host, QWidget* parent) : QDialog(parent), host_(host) {
+CRemoteHostDlg::CRemoteHostDlg(DialogHost& host, Prompter& prompter, QWidget* parent)
+    : QDialog(parent), host_(host), prompter_(prompter) {
     setWindowTitle(QStringLiteral("Monitor Remote Host - Vantrel"));
     auto* frame = new QGroupBox(QStringLiteral(" Connect to "), this);
     auto* row = new QHBoxLayout;
@@ -56,7 +57,7 @@ void CRemoteHostDlg::accept() {
     bool valid = true;
     computer_ = NormaliseComputerName(edit_->text().toStdString(), &valid);
     if (!valid) {
-        ShowMessage(this, QStringLiteral("Please enter the name or the IP address of a computer."));
+        prompter_.ShowMessage(this, QStringLiteral("Please enter the name or the IP address of a computer."));
         edit_->setFocus();
         edit_->selectAll();
         return;
@@ -64,7 +65,8 @@ void CRemoteHostDlg::accept() {
     QDialog::accept();
 }
 
-std::vector<std::string> CheckRemoteHosts(DialogHost& host, QWidget* parent, perf::CounterSource& source,
+std::vector<std::string> CheckRemoteHosts(DialogHost& host, Prompter& prompter, QWidget* parent,
+                                          perf::CounterSource& source,
                                           const std::vector<std::string>& paths) {
     const std::vector<std::string> machines = RemoteMachines(paths);
     std::vector<std::string> unreachable;
@@ -75,7 +77,6 @@ std::vector<std::string> CheckRemoteHosts(DialogHost& host, QWidget* parent, per
         if (!names.isEmpty()) names += QStringLiteral(", ");
         names += QString::fromStdString(machine);
     }
-    Prompter& prompter = CurrentPrompter();
     prompter.BeginWait(
         parent, QString::fromStdString(MessageText(kMsgConnecting)).replace(QStringLiteral("%s"), names));
     for (const std::string& machine : machines) {
@@ -95,7 +96,8 @@ std::vector<std::string> CheckRemoteHosts(DialogHost& host, QWidget* parent, per
     return unreachable;
 }
 
-bool ApplyComputerToProfile(DialogHost& host, QWidget* parent, const std::string& computer) {
+bool ApplyComputerToProfile(DialogHost& host, Prompter& prompter, QWidget* parent,
+                            const std::string& computer) {
     Monitor& monitor = host.GetMonitor();
     std::vector<CounterEntry> entries = ReadCounterEntries(monitor);
     bool changes = false;
@@ -109,15 +111,15 @@ bool ApplyComputerToProfile(DialogHost& host, QWidget* parent, const std::string
     int messageId = 0;
     const int unsound = FindUnsoundEntry(entries, &messageId);
     if (unsound >= 0) {
-        ShowMessage(parent,
-                    QStringLiteral("Counter %1 (%2): %3\nPlease correct it in the Counters dialog first.")
+        prompter.ShowMessage(
+            parent, QStringLiteral("Counter %1 (%2): %3\nPlease correct it in the Counters dialog first.")
                         .arg(unsound + 1)
                         .arg(QString::fromStdString(entries[unsound].label),
                              QString::fromStdString(MessageText(messageId))));
         return false;
     }
     if (!monitor.StopCollector()) {
-        ShowMessage(parent, QString::fromStdString(MessageText(kMsgCannotStop)));
+        prompter.ShowMessage(parent, QString::fromStdString(MessageText(kMsgCannotStop)));
         return false;
     }
     RebuildAxes(monitor, entries);

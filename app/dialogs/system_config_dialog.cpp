@@ -23,7 +23,8 @@ bool EndsWithFileName(const std::string& value, const std::string& fileName) {
            value.compare(value.size() - fileName.size(), fileName.size(), fileName) == 0;
 }
 
-CSystemConfigDlg::CSystemConfigDlg(QWidget* parent) : QDialog(parent) {
+CSystemConfigDlg::CSystemConfigDlg(Prompter& prompter, QWidget* parent)
+    : QDialog(parent), prompter_(prompter) {
     setWindowTitle(QStringLiteral("System Configuration Options"));
     auto* saverFrame = new QGroupBox(QStringLiteral("Screen saver options"), this);
     userBox_ = new QCheckBox(QStringLiteral("Use as a screen saver for current user"), saverFrame);
@@ -86,8 +87,9 @@ void CSystemConfigDlg::FromControls() {
 void CSystemConfigDlg::accept() {
     FromControls();
     if (profilePath.size() > kServicePathMax) {
-        ShowMessage(this, QStringLiteral("The profile path is too long: the service reads at most %1 bytes.")
-                              .arg(kServicePathMax));
+        prompter_.ShowMessage(
+            this, QStringLiteral("The profile path is too long: the service reads at most %1 bytes.")
+                      .arg(kServicePathMax));
         pathEdit_->setFocus();
         return;
     }
@@ -104,7 +106,7 @@ void CSystemConfigDlg::OnBrowse() {
         const QFileInfo info(current);
         request.startFolder = info.isDir() ? info.absoluteFilePath() : info.absolutePath();
     }
-    const QString chosen = CurrentPrompter().ChooseOpenFile(this, request);
+    const QString chosen = prompter_.ChooseOpenFile(this, request);
     if (chosen.isEmpty()) return;
     profilePath = QFileInfo(chosen).absoluteFilePath().toStdString();
     ToControls();
@@ -139,7 +141,7 @@ public:
 
 }  // namespace
 
-int RunSystemConfiguration(QWidget* parent) {
+int RunSystemConfiguration(Prompter& prompter, QWidget* parent) {
     SettingsKey service, logonDesktop, userDesktop;
     SettingsKey::Open(Root::Users, kServiceKey, &service);
     SettingsKey::Open(Root::Users, kLogonDesktopKey, &logonDesktop);
@@ -149,7 +151,7 @@ int RunSystemConfiguration(QWidget* parent) {
     const bool logonChosen = EndsWithFileName(ReadValue(logonDesktop, kSaverValue), kSaverFileName);
     const bool currentChosen = EndsWithFileName(ReadValue(userDesktop, kSaverValue), kSaverFileName);
 
-    CSystemConfigDlg dialog(parent);
+    CSystemConfigDlg dialog(prompter, parent);
     dialog.profilePath = path;
     dialog.logonSaver = logonChosen;
     dialog.currentUserSaver = currentChosen;
@@ -165,11 +167,13 @@ int RunSystemConfiguration(QWidget* parent) {
         writer.Write(Root::CurrentUser, kUserDesktopKey, userDesktop, kSaverValue,
                      dialog.currentUserSaver ? kSaverFileName : kBlankSaverFileName);
     if (writer.systemFailure != platform::kStoreOk)
-        ShowMessage(parent, kSystemStoreFailedMessage + QLatin1Char('\n') +
-                                QString::fromStdString(platform::StoreFailureDetail(Root::Users, writer.systemFailure)));
+        prompter.ShowMessage(parent, kSystemStoreFailedMessage + QLatin1Char('\n') +
+                                         QString::fromStdString(platform::StoreFailureDetail(
+                                             Root::Users, writer.systemFailure)));
     if (writer.userFailure != platform::kStoreOk)
-        ShowMessage(parent, kUserStoreFailedMessage + QLatin1Char('\n') +
-                                QString::fromStdString(platform::StoreFailureDetail(Root::CurrentUser, writer.userFailure)));
+        prompter.ShowMessage(parent, kUserStoreFailedMessage + QLatin1Char('\n') +
+                                         QString::fromStdString(platform::StoreFailureDetail(
+                                             Root::CurrentUser, writer.userFailure)));
     return 1;
 }
 

@@ -13,6 +13,8 @@ class QLineEdit;
 
 namespace vantrel::app {
 
+class Prompter;
+
 // The desktop settings and file names are the saver's own (one place for both programs).
 using settings::kBlankSaverFileName;
 using settings::kLogonDesktopKey;
@@ -36,7 +38,7 @@ bool EndsWithFileName(const std::string& value, const std::string& fileName);
 class CSystemConfigDlg : public QDialog {
     Q_OBJECT
 public:
-    explicit CSystemConfigDlg(QWidget* parent = nullptr);
+    explicit CSystemConfigDlg(Prompter& prompter, QWidget* parent = nullptr);
 
     // Set before exec(), read after it returned Accepted.
     std::string profilePath;
@@ -51,12 +53,13 @@ private:
     void FromControls();
     void OnBrowse();
 
+    Prompter& prompter_;
     QCheckBox* userBox_ = nullptr;
     QCheckBox* logonBox_ = nullptr;
     QLineEdit* pathEdit_ = nullptr;
 };
 
 // The System command: read, show, write what changed.
-int RunSystemConfiguration(QWidget* parent);
+int RunSystemConfiguration(Prompter& prompter, QWidget* parent);
 
 }  // namespace vantrel::app

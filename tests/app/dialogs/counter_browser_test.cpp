@@ -60,6 +60,8 @@ class CounterBrowserTest : public QObject {
 
 private:
     TestEnvironment environment_;
+    // Answers the messages of the tests that do not look at them.
+    AnsweringPrompter prompter_;
 
 private slots:
     void chosenInstanceGivesOnePath();
@@ -75,7 +77,7 @@ private slots:
 };
 
 void CounterBrowserTest::chosenInstanceGivesOnePath() {
-    CounterBrowserDlg browser(perf::DefaultCounterSource(), {}, nullptr);
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), prompter_, {}, nullptr);
     QCOMPARE(browser.windowTitle(), QStringLiteral("Select Counters"));
     ChooseObject(&browser, "Processor");
     ChooseOnly(Child<QListWidget>(&browser, "counters"), QStringLiteral("% Processor Time"));
@@ -85,7 +87,7 @@ void CounterBrowserTest::chosenInstanceGivesOnePath() {
 }
 
 void CounterBrowserTest::allInstancesGiveOnePathEach() {
-    CounterBrowserDlg browser(perf::DefaultCounterSource(), {}, nullptr);
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), prompter_, {}, nullptr);
     ChooseObject(&browser, "Processor");
     ChooseOnly(Child<QListWidget>(&browser, "counters"), QStringLiteral("% Processor Time"));
     Child<QRadioButton>(&browser, "allInstances")->setChecked(true);
@@ -99,7 +101,7 @@ void CounterBrowserTest::allInstancesGiveOnePathEach() {
 }
 
 void CounterBrowserTest::objectWithoutInstancesHasNoInstanceChoice() {
-    CounterBrowserDlg browser(perf::DefaultCounterSource(), {}, nullptr);
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), prompter_, {}, nullptr);
     ChooseObject(&browser, "Objects");
     QCOMPARE(Child<QListWidget>(&browser, "instances")->count(), 0);
     QVERIFY(!Child<QRadioButton>(&browser, "allInstances")->isEnabled());
@@ -122,7 +124,7 @@ void CounterBrowserTest::objectWithoutInstancesHasNoInstanceChoice() {
 void CounterBrowserTest::addHandsThePathsToTheCallback() {
     AnsweringPrompter prompter;
     std::vector<std::vector<std::string>> handed;
-    CounterBrowserDlg browser(perf::DefaultCounterSource(), {},
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), prompter, {},
                               [&](const std::vector<std::string>& paths) {
                                   handed.push_back(paths);
                                   return static_cast<int>(paths.size());
@@ -144,7 +146,7 @@ void CounterBrowserTest::addHandsThePathsToTheCallback() {
 }
 
 void CounterBrowserTest::explanationFollowsTheCounter() {
-    CounterBrowserDlg browser(perf::DefaultCounterSource(), {}, nullptr);
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), prompter_, {}, nullptr);
     ChooseObject(&browser, "Objects");
     auto* counters = Child<QListWidget>(&browser, "counters");
     auto* explanation = Child<QPlainTextEdit>(&browser, "explanation");
@@ -157,7 +159,7 @@ void CounterBrowserTest::explanationFollowsTheCounter() {
 }
 
 void CounterBrowserTest::unreachableComputerListsNothing() {
-    CounterBrowserDlg browser(perf::DefaultCounterSource(), {}, nullptr);
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), prompter_, {}, nullptr);
     Child<QRadioButton>(&browser, "remote")->setChecked(true);
     Child<QLineEdit>(&browser, "machine")->setText(QStringLiteral("unreachable.invalid"));
     emit Child<QLineEdit>(&browser, "machine")->editingFinished();
@@ -186,7 +188,7 @@ void CounterBrowserTest::remoteComputerListsItsCatalogue() {
              error.c_str());
     const QString machine = QString::fromStdString(server.BoundAddress());
 
-    CounterBrowserDlg browser(perf::DefaultCounterSource(), {}, nullptr);
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), prompter_, {}, nullptr);
     Child<QRadioButton>(&browser, "remote")->setChecked(true);
     Child<QLineEdit>(&browser, "machine")->setText(machine);
     emit Child<QLineEdit>(&browser, "machine")->editingFinished();
@@ -207,7 +209,7 @@ void CounterBrowserTest::remoteComputerListsItsCatalogue() {
 void CounterBrowserTest::startsFromTheRememberedPath() {
     CounterBrowserOptions options;
     options.startPath = "\\Processor(_Total)\\% Processor Time";
-    CounterBrowserDlg browser(perf::DefaultCounterSource(), options, nullptr);
+    CounterBrowserDlg browser(perf::DefaultCounterSource(), prompter_, options, nullptr);
     QCOMPARE(Child<QComboBox>(&browser, "object")->currentText(), QStringLiteral("Processor"));
     QCOMPARE(Child<QListWidget>(&browser, "counters")->currentItem()->text(),
              QStringLiteral("% Processor Time"));
@@ -286,7 +288,7 @@ void CounterBrowserTest::machineObjectsShowTheirExplanations() {
     perf::LinuxCounterSource source(machine);
     CounterBrowserOptions options;
     options.includeCostly = true;  // the control groups are costly to list
-    CounterBrowserDlg browser(source, options, nullptr);
+    CounterBrowserDlg browser(source, prompter_, options, nullptr);
     ChooseObject(&browser, qPrintable(object));
     auto* counters = Child<QListWidget>(&browser, "counters");
     auto* explanation = Child<QPlainTextEdit>(&browser, "explanation");

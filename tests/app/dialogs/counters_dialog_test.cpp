@@ -101,7 +101,7 @@ private slots:
 void CountersDialogTest::threeAxesAreNumberedAndFirstIsSelected() {
     TestHost host;
     host.SetAxes({{"CPU", kCpu0}, {"Memory", kMemory}, {"Processes", kProcesses}});
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     auto* list = Child<QListWidget>(&dialog, "list");
     QCOMPARE(ListTexts(list),
              QStringList({QString::fromStdString("1. " + kCpu0), QString::fromStdString("2. " + kMemory),
@@ -117,7 +117,7 @@ void CountersDialogTest::threeAxesAreNumberedAndFirstIsSelected() {
 void CountersDialogTest::emptyProfileShowsNoSelectionValues() {
     TestHost host;
     host.SetAxes({});
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     QCOMPARE(Child<QLineEdit>(&dialog, "label")->text(), QString());
     QCOMPARE(Child<QLineEdit>(&dialog, "min")->text(), QStringLiteral("0"));
     QCOMPARE(Child<QLineEdit>(&dialog, "max")->text(), QStringLiteral("100"));
@@ -222,8 +222,8 @@ void CountersDialogTest::rangeChecks() {
 
     TestHost host;
     host.SetAxes({{"CPU", kCpu0}});
-    AnsweringPrompter prompter;
-    CCountersDlg dialog(host);
+    AnsweringPrompter& prompter = host.prompter;
+    CCountersDlg dialog(host, host.prompter);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     Type(Child<QLineEdit>(&dialog, "min"), minText);
@@ -254,7 +254,7 @@ void CountersDialogTest::applyStoresNewMaximumAndCriticalInPlace() {
     host.SetAxes({{"CPU", kCpu0}, {"Memory", kMemory}});
     QVERIFY(host.StartMonitoring());
     const int starts = host.starts;
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     Type(Child<QLineEdit>(&dialog, "max"), "50");
     Type(Child<QLineEdit>(&dialog, "critical"), "40");
     QVERIFY(Child<QPushButton>(&dialog, "apply")->isEnabled());
@@ -282,7 +282,7 @@ void CountersDialogTest::labelOnlyApplyKeepsTheRun() {
     host.SetAxes({{"CPU", kCpu0}, {"Memory", kMemory}});
     QVERIFY(host.StartMonitoring());
     const int starts = host.starts;
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     Type(Child<QLineEdit>(&dialog, "label"), "Processor 0");
     QTest::mouseClick(Child<QPushButton>(&dialog, "apply"), Qt::LeftButton);
     QCOMPARE(host.AxisNames(), std::vector<std::string>({"Processor 0", "Memory"}));
@@ -296,7 +296,7 @@ void CountersDialogTest::upThenApplyRebuildsInNewOrder() {
     host.monitor.AddAxis("Threads", "Thread count", false, 0, 1000, 800, 1, new std::string(kThreads));
     QVERIFY(host.StartMonitoring());
     const int starts = host.starts;
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     auto* list = Child<QListWidget>(&dialog, "list");
     list->setCurrentRow(2);
     QTest::mouseClick(Child<QPushButton>(&dialog, "up"), Qt::LeftButton);
@@ -321,7 +321,7 @@ void CountersDialogTest::descriptionIsShownAsLabelAndBecomesTheName() {
     TestHost host;
     host.SetAxes({});
     host.monitor.AddAxis("mem", "Committed memory", false, 0, 100, 80, 1, new std::string(kMemory));
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     QCOMPARE(Child<QLineEdit>(&dialog, "label")->text(), QStringLiteral("Committed memory"));
     Type(Child<QLineEdit>(&dialog, "max"), "90");
     QTest::mouseClick(Child<QPushButton>(&dialog, "apply"), Qt::LeftButton);
@@ -348,7 +348,7 @@ void CountersDialogTest::deleteMovesSelection() {
     std::vector<std::pair<std::string, std::string>> axes;
     for (int i = 1; i <= entries; ++i) axes.emplace_back("axis " + std::to_string(i), kMemory);
     host.SetAxes(axes);
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     Child<QListWidget>(&dialog, "list")->setCurrentRow(selected);
     QTest::mouseClick(Child<QPushButton>(&dialog, "delete"), Qt::LeftButton);
     QCOMPARE(static_cast<int>(dialog.WorkingList().size()), entries - 1);
@@ -368,8 +368,8 @@ void CountersDialogTest::addWithFullListRefusesWithoutBrowser() {
     std::vector<std::pair<std::string, std::string>> axes(32, {"m", kMemory});
     host.SetAxes(axes);
     QCOMPARE(host.monitor.GetAxisCount(), 32);
-    AnsweringPrompter prompter;
-    CCountersDlg dialog(host);
+    AnsweringPrompter& prompter = host.prompter;
+    CCountersDlg dialog(host, host.prompter);
     bool browserOpened = false;
     const ModalWatch watch1 = WhenModal([&](QWidget* modal) {
         browserOpened = true;
@@ -385,8 +385,8 @@ void CountersDialogTest::browsedCountersAppendUpToTheLimit() {
     TestHost host;
     std::vector<std::pair<std::string, std::string>> axes(30, {"m", kMemory});
     host.SetAxes(axes);
-    AnsweringPrompter prompter;
-    CCountersDlg dialog(host);
+    AnsweringPrompter& prompter = host.prompter;
+    CCountersDlg dialog(host, host.prompter);
     dialog.AddBrowsedCounters({kProcesses, kThreads, kCpu0});
     QCOMPARE(static_cast<int>(dialog.WorkingList().size()), 32);
     QCOMPARE(dialog.WorkingList()[30].path, kProcesses);
@@ -400,7 +400,7 @@ void CountersDialogTest::browsedCountersAppendUpToTheLimit() {
 void CountersDialogTest::browsedCountersGetLabelsAndRanges() {
     TestHost host;
     host.SetAxes({});
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     dialog.AddBrowsedCounters({kCpu0, kProcesses, "\\\\unreachable.invalid\\Objects\\Threads"});
     const auto& added = dialog.WorkingList();
     QCOMPARE(added.size(), std::size_t{3});
@@ -438,7 +438,7 @@ void CountersDialogTest::costlyBoxDecidesWhatTheBrowserLists() {
     QFETCH(bool, costly);
     TestHost host;
     host.SetAxes({});
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     Child<QCheckBox>(&dialog, "costly")->setChecked(costly);
     QStringList objects;
     QString title;
@@ -459,8 +459,8 @@ void CountersDialogTest::costlyBoxDecidesWhatTheBrowserLists() {
 void CountersDialogTest::wrongValueOnSelectionChangeShowsOneMessage() {
     TestHost host;
     host.SetAxes({{"CPU", kCpu0}, {"Memory", kMemory}});
-    AnsweringPrompter prompter;
-    CCountersDlg dialog(host);
+    AnsweringPrompter& prompter = host.prompter;
+    CCountersDlg dialog(host, host.prompter);
     Type(Child<QLineEdit>(&dialog, "min"), "10");
     Type(Child<QLineEdit>(&dialog, "max"), "5");
     Child<QListWidget>(&dialog, "list")->setCurrentRow(1);
@@ -475,8 +475,8 @@ void CountersDialogTest::wrongValueOnSelectionChangeShowsOneMessage() {
 void CountersDialogTest::okWithWrongValueStaysOpen() {
     TestHost host;
     host.SetAxes({{"CPU", kCpu0}});
-    AnsweringPrompter prompter;
-    CCountersDlg dialog(host);
+    AnsweringPrompter& prompter = host.prompter;
+    CCountersDlg dialog(host, host.prompter);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     Type(Child<QLineEdit>(&dialog, "critical"), "100.5");
@@ -495,7 +495,7 @@ void CountersDialogTest::okAppliesThroughTheCommandAndCancelDiscards() {
         QTest::mouseClick(Child<QPushButton>(dialog, "delete"), Qt::LeftButton);
         QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
     });
-    QCOMPARE(RunCountersDialog(host, nullptr), 0);
+    QCOMPARE(RunCountersDialog(host, host.prompter, nullptr), 0);
     QCOMPARE(host.AxisNames(), std::vector<std::string>({"CPU", "Memory"}));
     QCOMPARE(host.updates, 0);
 
@@ -506,7 +506,7 @@ void CountersDialogTest::okAppliesThroughTheCommandAndCancelDiscards() {
         QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
     });
     host.monitor.SetModified(false);
-    QCOMPARE(RunCountersDialog(host, nullptr), 1);
+    QCOMPARE(RunCountersDialog(host, host.prompter, nullptr), 1);
     QCOMPARE(host.AxisNames(), std::vector<std::string>({"Processor"}));
     QCOMPARE(host.updates, 1);
     QVERIFY(host.monitor.IsModified());
@@ -516,8 +516,8 @@ void CountersDialogTest::unstoppableCollectorKeepsProfileAndFlags() {
     StuckCollector stuck;
     TestHost host(stuck.Options());
     host.SetAxes({{"CPU", kCpu0}, {"Memory", kMemory}});
-    AnsweringPrompter prompter;
-    CCountersDlg dialog(host);
+    AnsweringPrompter& prompter = host.prompter;
+    CCountersDlg dialog(host, host.prompter);
     Child<QListWidget>(&dialog, "list")->setCurrentRow(1);
     QTest::mouseClick(Child<QPushButton>(&dialog, "up"), Qt::LeftButton);
     {
@@ -557,8 +557,8 @@ void CountersDialogTest::handEditedBrokenRangeIsNotLostOnRebuild() {
     QVERIFY(LoadProfile(host.monitor, path.toStdString()));
     QCOMPARE(MaxOf(host.monitor, 1), 50.0);
 
-    AnsweringPrompter prompter;
-    CCountersDlg dialog(host);
+    AnsweringPrompter& prompter = host.prompter;
+    CCountersDlg dialog(host, host.prompter);
     QTest::mouseClick(Child<QPushButton>(&dialog, "down"), Qt::LeftButton);  // a structural change
     QTest::mouseClick(Child<QPushButton>(&dialog, "apply"), Qt::LeftButton);
     QCOMPARE(prompter.texts, QStringList({Message(kMsgCriticalOutOfRange)}));
@@ -576,9 +576,9 @@ void CountersDialogTest::handEditedBrokenRangeIsNotLostOnRebuild() {
 void CountersDialogTest::computerButtonMovesEveryPath() {
     TestHost host;
     host.SetAxes({{"CPU", kCpu0}, {"Memory", "\\\\old-host" + kMemory}});
-    AnsweringPrompter prompter;
+    AnsweringPrompter& prompter = host.prompter;
     prompter.answers = {PromptAnswer::Help};
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     QString shownName = QStringLiteral("unset");
     const ModalWatch watch5 = WhenModal([&](QWidget* remote) {
         shownName = Child<QLineEdit>(remote, "computer")->text();
@@ -610,7 +610,7 @@ void CountersDialogTest::horizontalExtentFollowsWidestString() {
     TestHost host;
     const std::string longPath = "\\Process(" + std::string(120, 'x') + ")\\% Processor Time";
     host.SetAxes({{"CPU", kCpu0}, {"Long", longPath}});
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto* list = Child<CExtentListBox>(&dialog, "list");
@@ -668,7 +668,7 @@ void CountersDialogTest::wideLineAddedToScrollingList() {
 
 void CountersDialogTest::helpOpensTheCountersTopic() {
     TestHost host;
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     QTest::mouseClick(Child<QPushButton>(&dialog, "help"), Qt::LeftButton);
     QCOMPARE(host.helpContexts, std::vector<unsigned>({0x20000u + 130}));
 }
@@ -676,8 +676,7 @@ void CountersDialogTest::helpOpensTheCountersTopic() {
 void CountersDialogTest::browserOpensBesideTheListAndCountsWhatItAdded() {
     TestHost host;
     host.SetAxes({{"CPU", kCpu0}});
-    AnsweringPrompter prompter;
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto* list = Child<CExtentListBox>(&dialog, "list");
@@ -715,7 +714,7 @@ void CountersDialogTest::fieldsAreDisabledWithoutSelection() {
     std::vector<std::pair<std::string, std::string>> list;
     for (int i = 0; i < axes; ++i) list.push_back({"CPU", kCpu0});
     host.SetAxes(list);
-    CCountersDlg dialog(host);
+    CCountersDlg dialog(host, host.prompter);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     if (!press.isEmpty()) QTest::mouseClick(Child<QPushButton>(&dialog, press.toLatin1().constData()), Qt::LeftButton);

@@ -17,13 +17,7 @@ namespace vantrel::app::test {
 TestEnvironment::TestEnvironment() {
     if (!dir_.isValid()) qFatal("no temporary folder");
     test_support::PointSettingsInto(dir_.path().toStdString());
-    fallback_ = std::make_unique<AnsweringPrompter>();
-    fallback_->onAsk = [](const PromptRequest& request) {
-        qWarning("unexpected message box: %s", qPrintable(request.text));
-    };
 }
-
-TestEnvironment::~TestEnvironment() = default;
 
 TestHost::TestHost(MonitorOptions options) : monitor(true, std::move(options)) {
     // A log as the desktop program's document gives its monitor.

@@ -18,19 +18,39 @@
 
 namespace vantrel::app::test {
 
-class AnsweringPrompter;
-
-// Points the settings store and the XDG folders into a temporary folder for the life of the object,
-// and answers any message box no test expected, so that none can block.
+// Points the settings store and the XDG folders into a temporary folder for the life of the object.
 class TestEnvironment {
 public:
     TestEnvironment();
-    ~TestEnvironment();
     QString Path(const QString& name) const { return dir_.filePath(name); }
 
 private:
     QTemporaryDir dir_;
-    std::unique_ptr<AnsweringPrompter> fallback_;
+};
+
+// Answers every message box with the next scripted answer (Ok when none is left) and records it.
+class AnsweringPrompter final : public Prompter {
+public:
+    PromptAnswer Ask(QWidget* parent, const PromptRequest& request) override;
+    void BeginWait(QWidget*, const QString& text) override { waits << text; }
+    void EndWait() override { ++waitsEnded; }
+    QString ChooseOpenFile(QWidget*, const OpenFileRequest& request) override;
+    bool OpenFile(const QString& path) override {
+        opened << path;
+        return true;
+    }
+
+    std::deque<PromptAnswer> answers;
+    std::vector<PromptRequest> asked;
+    QStringList texts;
+    QStringList waits;
+    int waitsEnded = 0;
+    // What ChooseOpenFile returns, and the requests it got.
+    QString chosenFile;
+    std::vector<OpenFileRequest> fileRequests;
+    QStringList opened;
+    // Runs inside Ask, e.g. to look at the dialog while its message is shown.
+    std::function<void(const PromptRequest&)> onAsk;
 };
 
 class TestHost final : public DialogHost {
@@ -52,6 +72,8 @@ public:
     std::vector<std::string> AxisPaths() const;
 
     Monitor monitor;
+    // What the dialogs made for this host ask through.
+    AnsweringPrompter prompter;
     // StartMonitoring returns once the collector thread runs, so that a stop right after succeeds.
     bool awaitRun = true;
     QWidget* view = nullptr;
@@ -60,37 +82,6 @@ public:
     int updates = 0;
     int frameApplies = 0;
     std::vector<unsigned> helpContexts;
-};
-
-// Answers every message box with the next scripted answer (Ok when none is left) and records it.
-class AnsweringPrompter final : public Prompter {
-public:
-    AnsweringPrompter() : previous_(SetPrompter(this)) {}
-    ~AnsweringPrompter() override { SetPrompter(previous_); }
-
-    PromptAnswer Ask(QWidget* parent, const PromptRequest& request) override;
-    void BeginWait(QWidget*, const QString& text) override { waits << text; }
-    void EndWait() override { ++waitsEnded; }
-    QString ChooseOpenFile(QWidget*, const OpenFileRequest& request) override;
-    bool OpenFile(const QString& path) override {
-        opened << path;
-        return true;
-    }
-
-    std::deque<PromptAnswer> answers;
-    std::vector<PromptRequest> asked;
-    QStringList texts;
-    QStringList waits;
-    int waitsEnded = 0;
-    // What ChooseOpenFile returns, and the requests it got.
-    QString chosenFile;
-    std::vector<OpenFileRequest> fileRequests;
-    QStringList opened;
-    // Runs inside Ask, e.g. to look at the dialog while its message is shown.
-    std::function<void(const PromptRequest&)> onAsk;
-
-private:
-    Prompter* previous_;
 };
 
 // Runs action with the modal dialog that opens next, from inside its event loop, as long as the

@@ -96,10 +96,10 @@ int main(int argc, char** argv)
 
     bool ok = true;
     {
-        CCountersDlg counters(host);
+        CCountersDlg counters(host, host.prompter);
         counters.resize(620, 440);
         counters.show();
-        CounterBrowserDlg browser(host.monitor.GetCounterSource(), {}, nullptr, &counters);
+        CounterBrowserDlg browser(host.monitor.GetCounterSource(), host.prompter, {}, nullptr, &counters);
         browser.show();
         auto* objects = browser.findChild<QComboBox*>(QStringLiteral("object"));
         objects->setCurrentIndex(objects->findText(QStringLiteral("Processor")));

@@ -71,7 +71,7 @@ void ProfileWizardTest::okAtOnceChangesNothing() {
     const int grid = host.monitor.GetGridStep();
     const ModalWatch watch = WhenModal(
         [](QWidget* wizard) { QTest::mouseClick(Child<QPushButton>(wizard, "ok"), Qt::LeftButton); });
-    QCOMPARE(RunProfileWizard(host, nullptr), 1);
+    QCOMPARE(RunProfileWizard(host, host.prompter, nullptr), 1);
     QCOMPARE(host.AxisPaths(), paths);
     QVERIFY(!paths.empty());
     QVERIFY(host.monitor.GetMonitorSettings() == settings);
@@ -182,7 +182,6 @@ void ProfileWizardTest::effectsReachTheSettings() {
 void ProfileWizardTest::unstoppableCollectorSpringsTheBoxBack() {
     StuckCollector stuck;
     TestHost host(stuck.Options());
-    AnsweringPrompter prompter;
     const std::vector<std::string> paths = host.AxisPaths();
     CProfileWizardDlg wizard(host);
     {
@@ -196,7 +195,6 @@ void ProfileWizardTest::unstoppableCollectorSpringsTheBoxBack() {
         QVERIFY(cpu->isChecked());
         QCOMPARE(wizard.Selection(), kDefaultCounterSelection);
         QCOMPARE(host.AxisPaths(), paths);
-        QCOMPARE(prompter.texts, QStringList());
         QCOMPARE(host.starts, 1);
         stuck.Release();
         QTRY_VERIFY(host.monitor.StopCollector());
@@ -216,7 +214,7 @@ void ProfileWizardTest::countersButtonOpensTheCountersDialog() {
         });
         QTest::mouseClick(Child<QPushButton>(wizard, "counters"), Qt::LeftButton);
     });
-    QCOMPARE(RunProfileWizard(host, nullptr), CProfileWizardDlg::kCountersResult);
+    QCOMPARE(RunProfileWizard(host, host.prompter, nullptr), CProfileWizardDlg::kCountersResult);
     QCOMPARE(listed, host.monitor.GetAxisCount());
     const std::vector<std::string> names = host.AxisNames();
     QVERIFY(std::find(names.begin(), names.end(), "% Registry Used") != names.end());
@@ -229,7 +227,7 @@ void ProfileWizardTest::closeBoxKeepsWhatWasChosen() {
         QTest::mouseClick(Child<QCheckBox>(wizard, "showMax"), Qt::LeftButton);
         wizard->close();
     });
-    QCOMPARE(RunProfileWizard(host, nullptr), 0);
+    QCOMPARE(RunProfileWizard(host, host.prompter, nullptr), 0);
     const std::vector<std::string> names = host.AxisNames();
     QVERIFY(std::find(names.begin(), names.end(), "# Threads") == names.end());
     QCOMPARE(host.monitor.GetMonitorSettings().ShowMax, 1);

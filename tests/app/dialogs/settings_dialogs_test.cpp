@@ -70,7 +70,7 @@ private slots:
 
 void SettingsDialogsTest::preferencesOfANewProfile() {
     TestHost host;
-    CPreferencesDlg dialog(host);
+    CPreferencesDlg dialog(host, host.prompter);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Preferences - Vantrel"));
     QCOMPARE(Child<QLineEdit>(&dialog, "interval")->text(), QStringLiteral("2"));
     QCOMPARE(Child<QLineEdit>(&dialog, "history")->text(), QStringLiteral("30"));
@@ -113,8 +113,8 @@ void SettingsDialogsTest::preferencesRefuseBadNumbers() {
     QFETCH(QString, text);
     QFETCH(QString, message);
     TestHost host;
-    AnsweringPrompter prompter;
-    CPreferencesDlg dialog(host);
+    AnsweringPrompter& prompter = host.prompter;
+    CPreferencesDlg dialog(host, host.prompter);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     auto* edit = Child<QLineEdit>(&dialog, field.toLatin1().constData());
@@ -133,7 +133,7 @@ void SettingsDialogsTest::preferencesRefuseBadNumbers() {
 
 void SettingsDialogsTest::preferencesApplyListsAndTruncation() {
     TestHost host;
-    CPreferencesDlg dialog(host);
+    CPreferencesDlg dialog(host, host.prompter);
     Type(Child<QLineEdit>(&dialog, "interval"), "7");
     Type(Child<QLineEdit>(&dialog, "history"), "120");
     Child<QComboBox>(&dialog, "gridStep")->setCurrentIndex(0);
@@ -160,7 +160,7 @@ void SettingsDialogsTest::preferencesCancelKeepsWhatApplyApplied() {
         Type(Child<QLineEdit>(dialog, "interval"), "11");
         QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
     });
-    QCOMPARE(RunPreferencesDialog(host, nullptr), 0);
+    QCOMPARE(RunPreferencesDialog(host, host.prompter, nullptr), 0);
     QCOMPARE(host.monitor.GetMonitorSettings().Interval, 9);
 
     const ModalWatch okWatch = WhenModal([](QWidget* dialog) {
@@ -168,14 +168,14 @@ void SettingsDialogsTest::preferencesCancelKeepsWhatApplyApplied() {
         QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
     });
     const int updates = host.updates;
-    QCOMPARE(RunPreferencesDialog(host, nullptr), 1);
+    QCOMPARE(RunPreferencesDialog(host, host.prompter, nullptr), 1);
     QCOMPARE(host.monitor.GetMonitorSettings().History, 12);
     QCOMPARE(host.updates, updates + 1);
 }
 
 void SettingsDialogsTest::heldArrowAcceleratesAndStopsAtTheEnd() {
     TestHost host;
-    CPreferencesDlg dialog(host);
+    CPreferencesDlg dialog(host, host.prompter);
     SpinArrows* spin = dialog.IntervalSpin();
     auto* edit = Child<QLineEdit>(&dialog, "interval");
     HandClock clock;
@@ -209,7 +209,7 @@ void SettingsDialogsTest::heldArrowAcceleratesAndStopsAtTheEnd() {
 
 void SettingsDialogsTest::arrowKeysStepByOne() {
     TestHost host;
-    CPreferencesDlg dialog(host);
+    CPreferencesDlg dialog(host, host.prompter);
     auto* edit = Child<QLineEdit>(&dialog, "history");
     QTest::keyClick(edit, Qt::Key_Up);
     QCOMPARE(edit->text(), QStringLiteral("31"));
@@ -223,7 +223,7 @@ void SettingsDialogsTest::arrowKeysStepByOne() {
 void SettingsDialogsTest::logSettingsOfANewProfile() {
     TestHost host;
     const MonitorSettings s = host.monitor.GetMonitorSettings();
-    CLogSettingsDlg dialog(host, s.LogMode, s.LogFormat, s.LogFileSize);
+    CLogSettingsDlg dialog(host, host.prompter, s.LogMode, s.LogFormat, s.LogFileSize);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Log Settings - Vantrel"));
     QVERIFY(Child<QRadioButton>(&dialog, "valueChanges")->isChecked());
     QCOMPARE(Child<QRadioButton>(&dialog, "valueChanges")->text(), QStringLiteral("Value Changes"));
@@ -249,8 +249,8 @@ void SettingsDialogsTest::logSizeRefused() {
     QFETCH(QString, text);
     QFETCH(QString, message);
     TestHost host;
-    AnsweringPrompter prompter;
-    CLogSettingsDlg dialog(host, 2, 0, 16);
+    AnsweringPrompter& prompter = host.prompter;
+    CLogSettingsDlg dialog(host, host.prompter, 2, 0, 16);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
     Type(Child<QLineEdit>(&dialog, "fileSize"), text);
@@ -271,7 +271,7 @@ void SettingsDialogsTest::logSettingsCommandWritesTheSettings() {
         Type(Child<QLineEdit>(dialog, "fileSize"), "10240");
         QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
     });
-    QCOMPARE(RunLogSettingsDialog(host, nullptr), 1);
+    QCOMPARE(RunLogSettingsDialog(host, host.prompter, nullptr), 1);
     const MonitorSettings s = host.monitor.GetMonitorSettings();
     QCOMPARE(s.LogMode, 1);
     QCOMPARE(s.LogFormat, 1);
@@ -282,7 +282,7 @@ void SettingsDialogsTest::logSettingsCommandWritesTheSettings() {
         QTest::mouseClick(Child<QRadioButton>(dialog, "nothing"), Qt::LeftButton);
         QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
     });
-    QCOMPARE(RunLogSettingsDialog(host, nullptr), 0);
+    QCOMPARE(RunLogSettingsDialog(host, host.prompter, nullptr), 0);
     QCOMPARE(host.monitor.GetMonitorSettings().LogMode, 1);
 }
 
@@ -307,13 +307,13 @@ void SettingsDialogsTest::viewLogAsksWhenLoggingIsOff() {
     MonitorSettings s = host.monitor.GetMonitorSettings();
     s.LogMode = logMode;
     host.monitor.SetMonitorSettings(s);
-    AnsweringPrompter prompter;
+    AnsweringPrompter& prompter = host.prompter;
     prompter.answers = {PromptAnswer(answer)};
     const ModalWatch watch = WhenModal([](QWidget* dialog) {
         QTest::mouseClick(Child<QRadioButton>(dialog, "stateChanges"), Qt::LeftButton);
         QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
     });
-    RunViewLog(host, nullptr);
+    RunViewLog(host, host.prompter, nullptr);
     QCOMPARE(prompter.texts.size(), asked ? 1 : 0);
     if (asked) {
         QCOMPARE(prompter.texts[0], Message(kMsgLoggingOff));
@@ -332,8 +332,8 @@ void SettingsDialogsTest::viewLogAsksWhenLoggingIsOff() {
 void SettingsDialogsTest::remoteHostOpensEmptyAndRefusesOddNames() {
     TestHost host;
     host.SetAxes({{"m", "\\\\somewhere" + kMemory}});
-    AnsweringPrompter prompter;
-    CRemoteHostDlg dialog(host);
+    AnsweringPrompter& prompter = host.prompter;
+    CRemoteHostDlg dialog(host, host.prompter);
     QCOMPARE(dialog.windowTitle(), QStringLiteral("Monitor Remote Host - Vantrel"));
     QCOMPARE(Child<QLineEdit>(&dialog, "computer")->text(), QString());
     dialog.show();
@@ -352,14 +352,14 @@ void SettingsDialogsTest::connectToGivesEveryPathTheMachine() {
     TestHost host;
     host.SetAxes({{"Memory", kMemory}, {"Processes", "\\\\old" + kProcesses}});
     QVERIFY(host.StartMonitoring());
-    AnsweringPrompter prompter;
+    AnsweringPrompter& prompter = host.prompter;
     prompter.answers = {PromptAnswer::Help};
     const ModalWatch watch = WhenModal([](QWidget* dialog) {
         Child<QLineEdit>(dialog, "computer")->setText(QStringLiteral("unreachable.invalid"));
         QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
     });
     host.monitor.SetModified(false);
-    QCOMPARE(RunConnectTo(host, nullptr), 1);
+    QCOMPARE(RunConnectTo(host, host.prompter, nullptr), 1);
     QCOMPARE(host.AxisPaths(), std::vector<std::string>({"\\\\unreachable.invalid" + kMemory,
                                                          "\\\\unreachable.invalid" + kProcesses}));
     QCOMPARE(host.AxisNames(), std::vector<std::string>({"Memory", "Processes"}));
@@ -375,14 +375,14 @@ void SettingsDialogsTest::connectToGivesEveryPathTheMachine() {
         Child<QLineEdit>(dialog, "computer")->setText(QStringLiteral("localhost"));
         QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
     });
-    QCOMPARE(RunConnectTo(host, nullptr), 1);
+    QCOMPARE(RunConnectTo(host, host.prompter, nullptr), 1);
     QCOMPARE(host.AxisPaths()[0], "\\\\localhost" + kMemory);
     QCOMPARE(prompter.texts.size(), 1);
 
     // An empty name: every path local again.
     const ModalWatch emptyWatch = WhenModal(
         [](QWidget* dialog) { QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton); });
-    QCOMPARE(RunConnectTo(host, nullptr), 1);
+    QCOMPARE(RunConnectTo(host, host.prompter, nullptr), 1);
     QCOMPARE(host.AxisPaths(), std::vector<std::string>({kMemory, kProcesses}));
     QCOMPARE(prompter.texts.size(), 1);
 
@@ -392,7 +392,7 @@ void SettingsDialogsTest::connectToGivesEveryPathTheMachine() {
         Child<QLineEdit>(dialog, "computer")->setText(QStringLiteral("other"));
         QTest::mouseClick(Child<QPushButton>(dialog, "cancel"), Qt::LeftButton);
     });
-    QCOMPARE(RunConnectTo(host, nullptr), 0);
+    QCOMPARE(RunConnectTo(host, host.prompter, nullptr), 0);
     QCOMPARE(host.AxisPaths(), std::vector<std::string>({kMemory, kProcesses}));
     QCOMPARE(host.starts, starts);
 }
@@ -400,15 +400,15 @@ void SettingsDialogsTest::connectToGivesEveryPathTheMachine() {
 void SettingsDialogsTest::helpButtonsOpenTheirTopics() {
     TestHost host;
     {
-        CPreferencesDlg dialog(host);
+        CPreferencesDlg dialog(host, host.prompter);
         QTest::mouseClick(Child<QPushButton>(&dialog, "help"), Qt::LeftButton);
     }
     {
-        CLogSettingsDlg dialog(host, 2, 0, 16);
+        CLogSettingsDlg dialog(host, host.prompter, 2, 0, 16);
         QTest::mouseClick(Child<QPushButton>(&dialog, "help"), Qt::LeftButton);
     }
     {
-        CRemoteHostDlg dialog(host);
+        CRemoteHostDlg dialog(host, host.prompter);
         QTest::mouseClick(Child<QPushButton>(&dialog, "help"), Qt::LeftButton);
     }
     QCOMPARE(host.helpContexts, std::vector<unsigned>({0x20000u + 133, 0x20000u + 146, 0x20000u + 132}));

@@ -48,7 +48,7 @@ struct Shown {
 };
 
 // Runs the command; edit changes the dialog before OK (or Cancel when ok is false).
-Shown RunCommand(const std::function<void(QWidget*)>& edit, bool ok = true) {
+Shown RunCommand(Prompter& prompter, const std::function<void(QWidget*)>& edit, bool ok = true) {
     Shown shown;
     const ModalWatch watch = WhenModal([&](QWidget* dialog) {
         shown.user = Child<QCheckBox>(dialog, "currentUserSaver")->isChecked();
@@ -58,7 +58,7 @@ Shown RunCommand(const std::function<void(QWidget*)>& edit, bool ok = true) {
         QTest::mouseClick(Child<QPushButton>(dialog, ok ? "ok" : "cancel"), Qt::LeftButton);
     });
     TestHost host;
-    RunSystemConfigDialog(host, nullptr);
+    RunSystemConfigDialog(host, prompter, nullptr);
     return shown;
 }
 
@@ -110,31 +110,34 @@ void SystemConfigTest::saverBoxFollowsTheFileNameRule_data() {
 }
 
 void SystemConfigTest::saverBoxFollowsTheFileNameRule() {
+    AnsweringPrompter prompter;
     QFETCH(QString, value);
     QFETCH(bool, ticked);
     Write(Root::CurrentUser, kUserDesktopKey, kSaverValue, value.toStdString());
     Write(Root::Users, kLogonDesktopKey, kSaverValue, value.toStdString());
-    const Shown shown = RunCommand(nullptr, false);
+    const Shown shown = RunCommand(prompter, nullptr, false);
     QCOMPARE(shown.user, ticked);
     QCOMPARE(shown.logon, ticked);
     QCOMPARE(shown.path, QStringLiteral("/srv/profiles/server.vtrl"));
 }
 
 void SystemConfigTest::okWithoutChangesWritesNothing() {
+    AnsweringPrompter prompter;
     Write(Root::CurrentUser, kUserDesktopKey, kSaverValue, "/opt/lumidra.scr");
     const auto user = FileIdentity(Root::CurrentUser);
     const auto users = FileIdentity(Root::Users);
-    RunCommand(nullptr);
+    RunCommand(prompter, nullptr);
     QCOMPARE(FileIdentity(Root::CurrentUser), user);
     QCOMPARE(FileIdentity(Root::Users), users);
     QCOMPARE(Read(Root::CurrentUser, kUserDesktopKey, kSaverValue), std::string("/opt/lumidra.scr"));
 }
 
 void SystemConfigTest::clearingTheUserBoxWritesTheBlankSaverOnly() {
+    AnsweringPrompter prompter;
     Write(Root::CurrentUser, kUserDesktopKey, kSaverValue, "/opt/lumidra.scr");
     const auto users = FileIdentity(Root::Users);
     const Shown shown =
-        RunCommand([](QWidget* d) { Child<QCheckBox>(d, "currentUserSaver")->setChecked(false); });
+        RunCommand(prompter, [](QWidget* d) { Child<QCheckBox>(d, "currentUserSaver")->setChecked(false); });
     QVERIFY(shown.user);
     QCOMPARE(Read(Root::CurrentUser, kUserDesktopKey, kSaverValue), std::string("scrnsave.scr"));
     QCOMPARE(FileIdentity(Root::Users), users);
@@ -143,22 +146,27 @@ void SystemConfigTest::clearingTheUserBoxWritesTheBlankSaverOnly() {
 }
 
 void SystemConfigTest::logonBoxWritesSaverThenLogonSaver() {
-    RunCommand([](QWidget* d) { Child<QCheckBox>(d, "logonSaver")->setChecked(true); });
+    AnsweringPrompter prompter;
+    RunCommand(prompter, [](QWidget* d) { Child<QCheckBox>(d, "logonSaver")->setChecked(true); });
     QCOMPARE(Read(Root::Users, kLogonDesktopKey, kSaverValue), std::string("lumidra.scr"));
     QCOMPARE(Read(Root::CurrentUser, kUserDesktopKey, kSaverValue), std::string(""));
-    const Shown shown = RunCommand([](QWidget* d) { Child<QCheckBox>(d, "logonSaver")->setChecked(false); });
+    const Shown shown =
+        RunCommand(prompter, [](QWidget* d) { Child<QCheckBox>(d, "logonSaver")->setChecked(false); });
     QVERIFY(shown.logon);
     QCOMPARE(Read(Root::Users, kLogonDesktopKey, kSaverValue), std::string("logon.scr"));
 }
 
 void SystemConfigTest::profilePathIsWrittenWhenChanged() {
+    AnsweringPrompter prompter;
     const auto user = FileIdentity(Root::CurrentUser);
-    RunCommand(
-        [](QWidget* d) { Child<QLineEdit>(d, "profilePath")->setText(QStringLiteral("/home/a/b c.vtrl")); });
+    RunCommand(prompter, [](QWidget* d) {
+        Child<QLineEdit>(d, "profilePath")->setText(QStringLiteral("/home/a/b c.vtrl"));
+    });
     QCOMPARE(Read(Root::Users, kServiceKey, kServiceProfileValue), std::string("/home/a/b c.vtrl"));
     QCOMPARE(FileIdentity(Root::CurrentUser), user);
     // Cancel keeps what is stored.
     RunCommand(
+        prompter,
         [](QWidget* d) { Child<QLineEdit>(d, "profilePath")->setText(QStringLiteral("/elsewhere.vtrl")); },
         false);
     QCOMPARE(Read(Root::Users, kServiceKey, kServiceProfileValue), std::string("/home/a/b c.vtrl"));
@@ -169,7 +177,7 @@ void SystemConfigTest::missingKeysAreCreatedOnAFreshSystem() {
     QFile::remove(QString::fromStdString(platform::StoreFilePath(Root::CurrentUser)));
     QFile::remove(QString::fromStdString(platform::StoreFilePath(Root::Users)));
     AnsweringPrompter prompter;
-    const Shown shown = RunCommand([](QWidget* d) {
+    const Shown shown = RunCommand(prompter, [](QWidget* d) {
         Child<QCheckBox>(d, "currentUserSaver")->setChecked(true);
         Child<QCheckBox>(d, "logonSaver")->setChecked(true);
         Child<QLineEdit>(d, "profilePath")->setText(QStringLiteral("/p.vtrl"));
@@ -182,7 +190,7 @@ void SystemConfigTest::missingKeysAreCreatedOnAFreshSystem() {
     QCOMPARE(Read(Root::Users, kLogonDesktopKey, kSaverValue), std::string("lumidra.scr"));
     QCOMPARE(Read(Root::Users, kServiceKey, kServiceProfileValue), std::string("/p.vtrl"));
     // Reopened, the dialog shows what was chosen.
-    const Shown again = RunCommand({}, false);
+    const Shown again = RunCommand(prompter, {}, false);
     QVERIFY(again.user);
     QVERIFY(again.logon);
     QCOMPARE(again.path, QStringLiteral("/p.vtrl"));
@@ -198,7 +206,7 @@ void SystemConfigTest::unwritableSystemStoreIsReported() {
     const QByteArray saved = qgetenv("VANTREL_SYSTEM_REGISTRY");
     qputenv("VANTREL_SYSTEM_REGISTRY", (blocker + QStringLiteral("/registry.ini")).toLocal8Bit());
     AnsweringPrompter prompter;
-    RunCommand([](QWidget* d) {
+    RunCommand(prompter, [](QWidget* d) {
         Child<QCheckBox>(d, "currentUserSaver")->setChecked(true);
         Child<QCheckBox>(d, "logonSaver")->setChecked(true);
         Child<QLineEdit>(d, "profilePath")->setText(QStringLiteral("/p.vtrl"));
@@ -218,7 +226,7 @@ void SystemConfigTest::browseStartsInThePathsFolderAndTakesTheChoice() {
     QVERIFY(QDir().mkpath(folder));
     prompter.chosenFile = folder + QStringLiteral("/chosen.vtrl");
     QString afterBrowse;
-    RunCommand([&](QWidget* d) {
+    RunCommand(prompter, [&](QWidget* d) {
         Child<QLineEdit>(d, "profilePath")->setText(folder + QStringLiteral("/old.vtrl"));
         QTest::mouseClick(Child<QPushButton>(d, "browse"), Qt::LeftButton);
         afterBrowse = Child<QLineEdit>(d, "profilePath")->text();
@@ -233,7 +241,7 @@ void SystemConfigTest::browseStartsInThePathsFolderAndTakesTheChoice() {
 
     // A cancelled file dialog leaves the path as it was.
     prompter.chosenFile.clear();
-    RunCommand([&](QWidget* d) {
+    RunCommand(prompter, [&](QWidget* d) {
         QTest::mouseClick(Child<QPushButton>(d, "browse"), Qt::LeftButton);
         afterBrowse = Child<QLineEdit>(d, "profilePath")->text();
     });
@@ -252,12 +260,12 @@ void SystemConfigTest::pathLongerThanTheServiceReadsIsRefused() {
         QTest::mouseClick(Child<QPushButton>(dialog, "ok"), Qt::LeftButton);
     });
     TestHost host;
-    QCOMPARE(RunSystemConfigDialog(host, nullptr), 1);
+    QCOMPARE(RunSystemConfigDialog(host, prompter, nullptr), 1);
     QVERIFY(stayedOpen);
     QCOMPARE(prompter.texts.size(), 1);
     // The longest path the service reads is written whole and reads back.
     QCOMPARE(Read(Root::Users, kServiceKey, kServiceProfileValue), std::string(1023, 'q'));
-    const Shown shown = RunCommand(nullptr, false);
+    const Shown shown = RunCommand(prompter, nullptr, false);
     QCOMPARE(shown.path, QString(1023, QLatin1Char('q')));
 }
 
