@@ -26,6 +26,12 @@ public:
     // step; the steady clock waits on cv and sees it at once.
     virtual void WaitUntil(std::uint32_t due, std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
                            const std::function<bool()>& woken);
+    // A stop's wait for the collector thread's end, with the same contract; by default the same wait.
+    // A test clock that moves time on whenever the collector waits tells the two apart.
+    virtual void WaitForEnd(std::uint32_t due, std::unique_lock<std::mutex>& lock, std::condition_variable& cv,
+                            const std::function<bool()>& ended) {
+        WaitUntil(due, lock, cv, ended);
+    }
 };
 
 // std::chrono::steady_clock, std::this_thread::sleep_for and condition_variable::wait_until.

@@ -26,7 +26,9 @@ struct ControlBlock {
     bool updateRequested = false;  // taken by the thread when it wakes
     bool replanRequested = false;  // the interval changed: the next sample is due at another time
     Monitor* monitor = nullptr;
-    std::condition_variable wake;  // notified with any of the requests above
+    std::uint64_t run = 0;          // counts the starts, so a stop waits for its own run's end only
+    std::condition_variable wake;   // notified with any of the requests above
+    std::condition_variable ended;  // notified when the thread clears running
 };
 
 ControlBlock& Control() {
@@ -75,6 +77,7 @@ bool Collector::Start(Monitor& monitor, HostWindowPtr window, bool repaintAtStar
         std::lock_guard<std::mutex> g(c.lock);
         if (c.running) return false;
         c.monitor = &monitor;
+        ++c.run;
         c.running = true;
         c.starting = true;
         c.stopRequested = false;
@@ -110,23 +113,21 @@ bool Collector::Start(Monitor& monitor, HostWindowPtr window, bool repaintAtStar
 bool Collector::Stop(Monitor& monitor) {
     ControlBlock& c = Control();
     {
-        std::lock_guard<std::mutex> g(c.lock);
+        std::unique_lock<std::mutex> g(c.lock);
         if (c.stopRequested || c.starting) return false;
-        if (c.running) c.stopRequested = true;
-    }
-    c.wake.notify_all();
-    // With nothing running this only collects the handle of a thread that ended by itself.
-    Clock& clock = ClockOf(monitor.options_);
-    const std::uint32_t start = clock.TickMs();
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> g(c.lock);
-            if (!c.running) break;
+        if (c.running) {
+            c.stopRequested = true;
+            c.wake.notify_all();
+            // The thread's last act wakes this wait. Unsigned arithmetic: a wrap of the tick counter
+            // during the wait costs nothing.
+            Clock& clock = ClockOf(monitor.options_);
+            const std::uint64_t run = c.run;
+            clock.WaitForEnd(clock.TickMs() + kStopTimeoutMs, g, c.ended,
+                             [&c, run] { return !c.running || c.run != run; });
+            if (c.running && c.run == run) return false;
         }
-        // Unsigned difference: a wrap of the tick counter during the wait costs nothing.
-        if (clock.TickMs() - start >= kStopTimeoutMs) return false;
-        clock.SleepMs(kStopPollMs);
     }
+    // With nothing running this only collects the handle of a thread that ended by itself.
     JoinThread(monitor.collectorThread_, monitor);
     return true;
 }
@@ -269,6 +270,7 @@ void Collector::Run() {
     c.starting = false;
     c.stopRequested = false;
     c.monitor = nullptr;
+    c.ended.notify_all();
 }
 
 }  // namespace vantrel

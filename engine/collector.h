@@ -17,7 +17,6 @@ namespace vantrel {
 class Monitor;
 
 inline constexpr std::uint32_t kCollectorPassMs = 100;  // from the priming collection to the first values
-inline constexpr std::uint32_t kStopPollMs = 10;        // how often a stop looks for the thread's end
 inline constexpr std::uint32_t kStopTimeoutMs = 5000;   // how long a stop waits at most
 
 class Collector {

@@ -265,14 +265,30 @@ TEST_F(CollectorTest, StopDuringTheWaitEndsTheRunBeforeTheNextCollection) {
     ASSERT_TRUE(clock_.WaitUntilParked());
     const int collections = source_.Collections();
     std::future<bool> stopped = std::async(std::launch::async, [&m] { return m.StopCollector(); });
-    // The stop has been requested once it polls; then the thread may wake.
-    while (clock_.ShortSleeps() == 0) std::this_thread::yield();
+    // The stop has been requested once it waits; then the thread may wake.
+    while (clock_.StopWaits() == 0) std::this_thread::yield();
     clock_.Unpark();
     EXPECT_TRUE(stopped.get());
     EXPECT_EQ(source_.Collections(), collections);
     EXPECT_EQ(window_->Frames().size(), 2u);
     ExpectAllFailed(m);
     EXPECT_EQ(source_.OpenQueries(), 0);
+}
+
+TEST_F(CollectorTest, StopReturnsAtTheTickTheThreadEndsNotAPollLater) {
+    source_.SetCounter("\\A\\count", CollectionNumber);
+    Monitor& m = MakeMonitor({"\\A\\count"}, 1);
+    window_->OnFrame([this](int frame) {
+        if (frame == 1) clock_.ParkNextPass();
+    });
+    ASSERT_TRUE(m.StartCollector(window_, false));
+    ASSERT_TRUE(clock_.WaitUntilParked());
+    const std::uint32_t ended = clock_.TickMs();  // the parked wait returns on the stop, at this tick
+    std::future<bool> stopped = std::async(std::launch::async, [&m] { return m.StopCollector(); });
+    while (clock_.StopWaits() == 0) std::this_thread::yield();
+    clock_.Unpark();
+    EXPECT_TRUE(stopped.get());
+    EXPECT_EQ(clock_.TickMs(), ended);
 }
 
 TEST_F(CollectorTest, StartWhileRunningIsRefusedAndLeavesTheRunAlone) {
@@ -376,10 +392,10 @@ TEST_F(CollectorTest, StopTimesOutWhileACollectionHangsAndTheMonitorOutlivesTheT
     source_.HoldCollections();
     ASSERT_TRUE(source_.WaitUntilCollectionHeld());
     clock_.FreePolls();
-    const int before = clock_.ShortSleeps();
+    const std::uint32_t before = clock_.TickMs();
     EXPECT_FALSE(m.StopCollector());
-    // 5000 ms in polls of 10 ms, on the clock the stop itself advances.
-    EXPECT_EQ(clock_.ShortSleeps() - before, 500);
+    // The stop gave up after 5000 ms, on the clock its wait advances.
+    EXPECT_EQ(clock_.TickMs() - before, kStopTimeoutMs);
     // The request stays pending.
     EXPECT_FALSE(m.StopCollector());
     EXPECT_TRUE(Collector::IsRunning());

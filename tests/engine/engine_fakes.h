@@ -215,10 +215,9 @@ private:
 // wait that a request ends returns at the same tick. A collector's wait can be parked, to act while
 // the thread is known to be between two samples.
 //
-// The polls of a waiting stop (sleeps) model real time passing for the collector too: a poll returns
-// only once the collector has waited again or ended, so a stop never runs out of time just because
-// the collector thread was not scheduled. A test whose collector is stuck on purpose lets the polls
-// run freely.
+// A stop's wait for the thread's end waits for real (bounded by the hang guard), so a stop never runs
+// out of time just because the collector thread was not scheduled. A test whose collector is stuck on
+// purpose lets the stop's time run out at once.
 class SteppedClock final : public Clock {
 public:
     explicit SteppedClock(std::uint32_t start = 0) : now_(start) {}
@@ -226,7 +225,6 @@ public:
     std::uint32_t TickMs() override { return now_.load(); }
     void WaitUntil(std::uint32_t due, std::unique_lock<std::mutex>& held, std::condition_variable&,
                    const std::function<bool()>& woken) override {
-        ++waits_;
         if (woken()) return;
         bool park = false;
         {
@@ -249,16 +247,15 @@ public:
         if (TickBefore(now_.load(), due)) now_ = due;
         std::this_thread::yield();
     }
-    void SleepMs(std::uint32_t ms) override {
-        const int seen = waits_.load();
-        ++shortSleeps_;
-        while (!freePolls_.load() && waits_.load() == seen && Collector::IsRunning()) {
-            std::unique_lock<std::mutex> g(lock_);
-            cv_.wait_for(g, std::chrono::milliseconds(1));
-        }
-        now_ += ms;
-        std::this_thread::yield();
+    // A stop waits for the thread as long as the hang guard allows, unless the test made the collector
+    // stuck on purpose: then its time runs out at once.
+    void WaitForEnd(std::uint32_t due, std::unique_lock<std::mutex>& held, std::condition_variable& cv,
+                    const std::function<bool()>& ended) override {
+        ++stopWaits_;
+        if (!freePolls_.load()) cv.wait_for(held, kHangGuard, ended);
+        if (!ended() && TickBefore(now_.load(), due)) now_ = due;
     }
+    void SleepMs(std::uint32_t ms) override { now_ += ms; }
 
     // Time spent on the calling thread, as by a collection that takes long.
     void Advance(std::uint32_t ms) { now_ += ms; }
@@ -278,15 +275,14 @@ public:
         }
         cv_.notify_all();
     }
-    // For a collector that is stuck on purpose: stop polls no longer wait for its passes.
+    // For a collector that is stuck on purpose: a stop no longer waits for it.
     void FreePolls() { freePolls_ = true; }
-    // The polls of a stop that waits.
-    int ShortSleeps() const { return shortSleeps_.load(); }
+    // The waits of stops so far.
+    int StopWaits() const { return stopWaits_.load(); }
 
 private:
     std::atomic<std::uint32_t> now_;
-    std::atomic<int> waits_{0};
-    std::atomic<int> shortSleeps_{0};
+    std::atomic<int> stopWaits_{0};
     std::atomic<bool> freePolls_{false};
     std::mutex lock_;
     std::condition_variable cv_;
