@@ -267,6 +267,9 @@ private:
     void ReadSwaps(Snapshot* s);
     void ReadProcessList(bool countThreads, Snapshot* s);
     void CountProcesses(Snapshot* s);
+    bool ListProcFolder(std::uint64_t* processes);
+    bool CountProcessesFromLinks(std::uint64_t* processes);
+    void CloseProcFolder();
     void ReadLoadavg(bool countThreads, Snapshot* s);
     bool KernelThreadCountFits();
     void ReadUptime(Snapshot* s);
@@ -312,6 +315,16 @@ private:
         std::uint64_t count = 0, created = 0, tasks = 0;
     };
     std::optional<ProcessListing> lastListing_;
+    // /proc, kept open in the first PID namespace, and what was learnt from a listing of it: the link
+    // count its other folders add, and its entries before the processes as the kernel lists them.
+    int procFd_ = -1;
+    bool procFolderOpened_ = false;
+    struct ProcFolders {
+        std::uint64_t links = 0;
+        std::string entries;
+    };
+    std::optional<ProcFolders> procFolders_;
+    std::string listingBuffer_;
     std::string path_;
     std::string content_;
     std::string small_;

@@ -275,6 +275,7 @@ void SnapshotReader::CloseMountTable() {
 
 SnapshotReader::~SnapshotReader() {
     CloseMountTable();
+    CloseProcFolder();
 }
 
 template <typename OnEntry>
@@ -559,8 +560,8 @@ void SnapshotReader::ReadProcessList(bool countThreads, Snapshot* s) {
 
 // A task can only appear by being created, which moves the kernel's count of created tasks, and only
 // vanish by ending, which lowers the task total (a creation would raise it again, but moves the first
-// count). Both as at the last listing: the processes are the ones listed then, and so is their
-// count. The counts are read before the listing, so a task that comes or goes during it shows as a
+// count). Both as at the last count: the processes are the ones counted then, and so is their
+// number. The counts are read before counting, so a task that comes or goes meanwhile shows as a
 // change at the next collection.
 void SnapshotReader::CountProcesses(Snapshot* s) {
     const bool known = s->processesCreated.present && s->taskTotal.present;
@@ -570,9 +571,103 @@ void SnapshotReader::CountProcesses(Snapshot* s) {
         return;
     }
     lastListing_.reset();
-    ReadProcessList(false, s);
+    s->processCount = {};
+    std::uint64_t processes = 0;
+    if (CountProcessesFromLinks(&processes) || ListProcFolder(&processes)) {
+        s->processCount.Set(processes);
+    } else {
+        ReadProcessList(false, s);
+    }
     if (known && s->processCount.present)
         lastListing_ = ProcessListing{s->processCount.value, s->processesCreated.value, s->taskTotal.value};
+}
+
+// The link count of the /proc of the first PID namespace is the kernel's count of processes plus what
+// its other folders add ("." and ".." included). A listing during which that count held, and that
+// found it equal to its processes plus its folders, has learnt what the folders add; from then on an
+// fstat counts the processes, which spares a listing that costs about a microsecond per process. A
+// module can add or remove a folder of /proc, so each count also reads the entries before the
+// processes, into a buffer that holds exactly the ones seen at the listing: any entry more or less
+// makes them differ, and /proc is listed again. A /proc that hides processes (hidepid) fails the
+// check at every listing and is simply listed every time.
+bool SnapshotReader::CountProcessesFromLinks(std::uint64_t* processes) {
+    if (!procFolders_) return false;
+    struct stat info {};
+    const std::string& entries = procFolders_->entries;
+    listingBuffer_.resize(std::max(listingBuffer_.size(), entries.size()));
+    const bool same = ::fstat(procFd_, &info) == 0 && ::lseek(procFd_, 0, SEEK_SET) == 0 &&
+                      ::getdents64(procFd_, listingBuffer_.data(), entries.size()) ==
+                          static_cast<ssize_t>(entries.size()) &&
+                      std::memcmp(listingBuffer_.data(), entries.data(), entries.size()) == 0 &&
+                      info.st_nlink >= procFolders_->links;
+    if (!same) {
+        procFolders_.reset();
+        return false;
+    }
+    *processes = info.st_nlink - procFolders_->links;
+    return true;
+}
+
+// Lists the /proc of the first PID namespace through a descriptor kept open, and learns from the
+// listing what its folders add to its link count. False where the kernel's count would not fit or
+// /proc is not the kernel's (a test's root): the caller lists the folder as any other.
+bool SnapshotReader::ListProcFolder(std::uint64_t* processes) {
+    if (!procFolderOpened_) {
+        procFolderOpened_ = true;
+        if (KernelThreadCountFits()) {
+            procFd_ = ::open(Path("proc").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            struct statfs fileSystem {};
+            if (procFd_ >= 0 && (::fstatfs(procFd_, &fileSystem) != 0 || fileSystem.f_type != PROC_SUPER_MAGIC))
+                CloseProcFolder();
+        }
+    }
+    if (procFd_ < 0) return false;
+    if (onRead_) onRead_(Path("proc"), InputKind::kFolder);
+    struct stat before {}, after {};
+    if (::fstat(procFd_, &before) != 0 || ::lseek(procFd_, 0, SEEK_SET) != 0) {
+        CloseProcFolder();
+        return false;
+    }
+    listingBuffer_.resize(std::max<std::size_t>(listingBuffer_.size(), 32768));
+    std::string entries;
+    std::uint64_t count = 0, folders = 0;
+    bool beforeProcesses = true;
+    for (;;) {
+        const ssize_t n = ::getdents64(procFd_, listingBuffer_.data(), listingBuffer_.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            CloseProcFolder();
+            return false;
+        }
+        if (n == 0) break;
+        for (ssize_t at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(listingBuffer_.data() + at);
+            if (IsNumericName(entry->d_name)) {
+                ++count;
+                beforeProcesses = false;
+            } else if (beforeProcesses && std::strcmp(entry->d_name, "self") == 0) {
+                beforeProcesses = false;
+            } else if (beforeProcesses) {
+                entries.append(listingBuffer_.data() + at, entry->d_reclen);
+                if (entry->d_type == DT_DIR) ++folders;
+            }
+            at += entry->d_reclen;
+        }
+    }
+    *processes = count;
+    if (::fstat(procFd_, &after) == 0 && after.st_nlink == before.st_nlink && !beforeProcesses &&
+        !entries.empty() && before.st_nlink == count + folders) {
+        procFolders_ = ProcFolders{folders, std::move(entries)};
+    } else {
+        procFolders_.reset();
+    }
+    return true;
+}
+
+void SnapshotReader::CloseProcFolder() {
+    if (procFd_ >= 0) ::close(procFd_);
+    procFd_ = -1;
+    procFolders_.reset();
 }
 
 // "1.50 0.75 0.25 3/400 9999": three load averages, then runnable/existing scheduling entities.

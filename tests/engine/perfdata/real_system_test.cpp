@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -333,6 +334,96 @@ TEST(RealSystem, MountTableIsReadAgainOnlyAfterAMountOrUnmount) {
     if (WEXITSTATUS(status) == kCannotIsolate) GTEST_SKIP() << "no private mount namespace here";
     EXPECT_EQ(WEXITSTATUS(status), kMountTableFollowed)
         << "1: an unchanged table was read again, 2: a mount was missed, 3: an unmount was missed";
+}
+
+bool InFirstPidNamespace() {
+    char link[64];
+    const ssize_t n = ::readlink("/proc/self/ns/pid", link, sizeof link);
+    return n > 0 && std::string_view(link, static_cast<std::size_t>(n)) == "pid:[4026531836]";
+}
+
+// Runs a short-lived child to its end: the kernel's count of created tasks moves.
+void RunAChild() {
+    pid_t child = 0;
+    char program[] = "true";
+    char* argv[] = {program, nullptr};
+    ASSERT_EQ(posix_spawnp(&child, "true", nullptr, nullptr, argv, environ), 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+}
+
+std::uint64_t TasksCreated() {
+    std::ifstream stat("/proc/stat");
+    std::string key;
+    std::uint64_t value = 0;
+    while (stat >> key) {
+        if (key == "processes" && stat >> value) return value;
+    }
+    return 0;
+}
+
+std::size_t ProcessFolders() {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos) ++count;
+    }
+    return count;
+}
+
+struct ProcessCounter {
+    explicit ProcessCounter(LinuxSourceOptions options = {}) : source(std::move(options)) {
+        source.OpenQuery(&query);
+        source.AddCounter(query, "\\Objects\\Processes", &processes);
+        source.AddCounter(query, "\\Processor(_Total)\\% Processor Time", &processor);
+    }
+    LinuxCounterSource source;
+    QueryHandle query = 0;
+    CounterHandle processes = 0, processor = 0;
+};
+
+// Every collection after a task came once listed /proc, the costliest read of the standard set on a
+// busy machine; the kernel's own count of processes makes that unneeded.
+TEST(RealSystem, ProcessCountAfterATaskCameNeedsNoListingOfProc) {
+    if (!InFirstPidNamespace()) GTEST_SKIP() << "the kernel's count covers more than this PID namespace";
+    int listings = 0;
+    LinuxSourceOptions options;
+    options.onRead = [&listings](std::string_view path, InputKind kind) {
+        if (kind == InputKind::kFolder && path == "/proc") ++listings;
+    };
+    ProcessCounter counter(options);
+    ASSERT_EQ(counter.source.CollectQuery(counter.query), kOk);
+    // A listing teaches what the folders of /proc add to its link count only when no process came or
+    // went during it, so on a busy machine it may take a few.
+    int unlisted = 0;
+    for (int attempt = 0; attempt < 20 && unlisted == 0; ++attempt) {
+        RunAChild();
+        const int before = listings;
+        ASSERT_EQ(counter.source.CollectQuery(counter.query), kOk);
+        double value = 0;
+        ASSERT_EQ(counter.source.ReadCounterValue(counter.processes, &value), kOk);
+        EXPECT_GE(value, 1);
+        if (listings == before) ++unlisted;
+    }
+    EXPECT_GT(unlisted, 0);
+}
+
+// Compared in a moment when no task was created and the listing stayed the same around the
+// collection, so both counted the same processes.
+TEST(RealSystem, ProcessCountIsTheNumberOfProcessFoldersOfProc) {
+    ProcessCounter counter;
+    ASSERT_EQ(counter.source.CollectQuery(counter.query), kOk);
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        RunAChild();  // so the count is not simply the one of the last collection
+        const std::uint64_t created = TasksCreated();
+        const std::size_t listed = ProcessFolders();
+        ASSERT_EQ(counter.source.CollectQuery(counter.query), kOk);
+        double value = 0;
+        ASSERT_EQ(counter.source.ReadCounterValue(counter.processes, &value), kOk);
+        if (ProcessFolders() != listed || TasksCreated() != created) continue;
+        EXPECT_EQ(value, static_cast<double>(listed)) << "attempt " << attempt;
+        return;
+    }
+    GTEST_SKIP() << "no moment without a new task in 200 attempts";
 }
 
 // One source for the whole process, reading this machine.
