@@ -1,5 +1,7 @@
 #include "diagram/qt/qpainter_surface.h"
 
+#include "diagram/qt/paint_cache.h"
+
 #include <QPen>
 #include <QString>
 #include <algorithm>
@@ -8,10 +10,6 @@
 namespace vantrel {
 
 namespace {
-
-// Antialiased lines stay crisp along the axes when an odd width is centred on a pixel centre and an
-// even one on a pixel edge.
-double PixelOffset(int penWidth) { return penWidth % 2 == 1 ? 0.5 : 0.0; }
 
 Qt::PenStyle ToQtPenStyle(PenStyle style) {
     switch (style) {
@@ -36,6 +34,12 @@ bool IsSystemSansFace(const std::string& face) {
     return face.empty() || QString::fromStdString(face).compare(QStringLiteral("MS Sans Serif"), Qt::CaseInsensitive) == 0;
 }
 
+}  // namespace
+
+QPen ToQPen(const PenDesc& pen) {
+    return QPen(ToQColor(pen.color), EffectivePenWidth(pen), ToQtPenStyle(pen.style), Qt::FlatCap, Qt::MiterJoin);
+}
+
 int TextFlags(TextFormat format) {
     switch (format) {
         case TextFormat::Left:
@@ -47,10 +51,6 @@ int TextFlags(TextFormat format) {
     }
     return Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine;
 }
-
-QRect ToQRect(const Rect& r) { return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1)); }
-
-}  // namespace
 
 QColor ToQColor(Color color) { return QColor(RedOf(color), GreenOf(color), BlueOf(color)); }
 
@@ -89,14 +89,23 @@ QPainterSurface::QPainterSurface(QPainter& painter)
     painter_.setPen(QPen(Qt::black, 1, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
 }
 
-QPainterSurface::~QPainterSurface() { painter_.restore(); }
+QPainterSurface::QPainterSurface(QPainter& painter, PaintCache& cache, const QRect& area, const QColor& backdrop)
+    : QPainterSurface(painter) {
+    cache_ = &cache;
+    cacheFont_ = cache.FontId(defaultFont_, painter.device());
+    cache.BeginFrame(area, backdrop);
+}
+
+QPainterSurface::~QPainterSurface() {
+    if (cache_ != nullptr) cache_->FinishFrame(painter_);
+    painter_.restore();
+}
 
 PenDesc QPainterSurface::SelectPen(const PenDesc& pen) {
     PenDesc previous = pen_;
     pen_ = pen;
-    const int width = std::max(pen.width, 1);
-    painter_.setPen(QPen(ToQColor(pen.color), width, ToQtPenStyle(pen.style), Qt::FlatCap, Qt::MiterJoin));
-    offset_ = PixelOffset(width);
+    painter_.setPen(ToQPen(pen));
+    offset_ = PixelOffset(EffectivePenWidth(pen));
     return previous;
 }
 
@@ -115,6 +124,7 @@ FontDesc QPainterSurface::SelectFont(const FontDesc& font) {
     } else {
         painter_.setFont(defaultFont_);
     }
+    if (cache_ != nullptr) cacheFont_ = cache_->FontId(painter_.font(), painter_.device());
     return previous;
 }
 
@@ -131,13 +141,17 @@ Color QPainterSurface::SetBackgroundColor(Color color) {
 }
 
 Size QPainterSurface::MeasureText(const std::string& text, TextFormat format, int wrapWidth) {
-    const QString s = QString::fromStdString(text);
     const QFontMetrics& fm = Metrics();
     if (format == TextFormat::WordBreakCenter) {
-        QRect r = fm.boundingRect(QRect(0, 0, std::max(wrapWidth, 1), 0), TextFlags(format), s);
+        QRect r = fm.boundingRect(QRect(0, 0, std::max(wrapWidth, 1), 0), TextFlags(format), QString::fromStdString(text));
         return {r.width(), std::max(r.height(), fm.height())};
     }
-    return {TextWidth(s), fm.height()};
+    return {TextWidth(text), fm.height()};
+}
+
+int QPainterSurface::TextWidth(const std::string& text) {
+    if (cache_ != nullptr) return cache_->TextWidth(cacheFont_, text);
+    return TextWidth(QString::fromStdString(text));
 }
 
 int QPainterSurface::TextWidth(const QString& text) {
@@ -150,9 +164,13 @@ int QPainterSurface::TextWidth(const QString& text) {
 }
 
 void QPainterSurface::DrawText(const std::string& text, const Rect& box, TextFormat format) {
-    const QString s = QString::fromStdString(text);
     const QRect target = ToQRect(box);
     if (target.isEmpty()) return;
+    if (cache_ != nullptr) {
+        cache_->AddText(cacheFont_, textColor_, backColor_, text, box, format);
+        return;
+    }
+    const QString s = QString::fromStdString(text);
     const int flags = TextFlags(format);
     // Opaque text: the cells the text covers are filled, not the margins of its box; like the text
     // itself, the fill stays inside the box.
@@ -179,18 +197,31 @@ QPointF QPainterSurface::Device(Point p) const { return {p.x + offset_, p.y + of
 void QPainterSurface::MoveTo(Point p) { position_ = p; }
 
 void QPainterSurface::LineTo(Point p) {
+    if (cache_ != nullptr) {
+        cache_->AddLine(pen_, position_, p);
+        position_ = p;
+        return;
+    }
     painter_.drawLine(Device(position_), Device(p));
     position_ = p;
 }
 
 void QPainterSurface::Polyline(const Point* points, int count) {
     if (count < 2) return;
+    if (cache_ != nullptr) {
+        cache_->AddPolyline(pen_, points, count);
+        return;
+    }
     scratch_.resize(static_cast<std::size_t>(count));
     std::transform(points, points + count, scratch_.begin(), [this](Point p) { return Device(p); });
     painter_.drawPolyline(scratch_.data(), count);
 }
 
 void QPainterSurface::CircleOutline(const Rect& box) {
+    if (cache_ != nullptr) {
+        cache_->AddCircle(pen_, box);
+        return;
+    }
     const double radius = std::abs(box.right - box.left) * 0.5;
     const QPointF centre((box.left + box.right) * 0.5 + offset_, (box.top + box.bottom) * 0.5 + offset_);
     painter_.drawEllipse(centre, radius, radius);

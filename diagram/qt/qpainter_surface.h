@@ -9,11 +9,13 @@
 #include <optional>
 #include <vector>
 
+#include "diagram/qt/painter_tools.h"
 #include "diagram/surface.h"
 
 namespace vantrel {
 
-QColor ToQColor(Color color);
+class PaintCache;
+
 // The Qt font for a font description: "MS Sans Serif" (or no face) becomes the system's sans-serif
 // face; a positive height is the cell height in pixels, a negative one the character height.
 QFont ToQFont(const FontDesc& font);
@@ -24,6 +26,10 @@ public:
     // text on white. Lines and circles are antialiased. The painter's state is restored when the
     // surface is destroyed.
     explicit QPainterSurface(QPainter& painter);
+    // The same, drawing what it is given when it is destroyed and reusing what the cache kept of the
+    // frames before. The host promises that area is filled with backdrop when painting starts, so
+    // that an image of the unchanged drawing over the backdrop can stand for drawing it again.
+    QPainterSurface(QPainter& painter, PaintCache& cache, const QRect& area, const QColor& backdrop);
     ~QPainterSurface() override;
     QPainterSurface(const QPainterSurface&) = delete;
     QPainterSurface& operator=(const QPainterSurface&) = delete;
@@ -43,10 +49,13 @@ private:
     const QFontMetrics& Metrics() const { return usingCustomFont_ ? *customMetrics_ : defaultMetrics_; }
     // A diagram measures each label and value text several times while it fits and places it;
     // shaping it once per surface and font is enough.
+    int TextWidth(const std::string& text);
     int TextWidth(const QString& text);
     QPointF Device(Point p) const;
 
     QPainter& painter_;
+    PaintCache* cache_ = nullptr;
+    int cacheFont_ = -1;
     // The empty description stands for the font the painter came with.
     QFont defaultFont_;
     QFontMetrics defaultMetrics_;

@@ -1,0 +1,515 @@
+#include "diagram/qt/paint_cache.h"
+
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QTextLine>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "diagram/qt/painter_tools.h"
+
+namespace vantrel {
+
+namespace {
+
+constexpr std::size_t kMaxTextsPerFont = 4096;
+constexpr std::size_t kMaxOverlapped = 4096;
+// How far antialiasing may reach beyond a stroke's geometry or a glyph's box.
+constexpr double kBleed = 2.0;
+
+void Combine(std::size_t& seed, std::size_t value) { seed ^= value + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2); }
+
+// Latin, Greek and Cyrillic without control characters lay out on their own the way drawText lays
+// them out; other scripts, tabs and line breaks are left to drawText.
+bool IsPlainText(const QString& s) {
+    return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0590 && c.unicode() != 0x7f; });
+}
+
+QRect OutwardRect(double left, double top, double right, double bottom) {
+    const int l = static_cast<int>(std::floor(left));
+    const int t = static_cast<int>(std::floor(top));
+    const int r = static_cast<int>(std::ceil(right));
+    const int b = static_cast<int>(std::ceil(bottom));
+    return QRect(QPoint(l, t), QPoint(r, b));
+}
+
+QPointF Device(Point p, double offset) { return {p.x + offset, p.y + offset}; }
+
+// Liang-Barsky: whether the segment a-b passes through the rectangle.
+bool SegmentMeets(QPointF a, QPointF b, const QRectF& r) {
+    double t0 = 0.0;
+    double t1 = 1.0;
+    const double dx = b.x() - a.x();
+    const double dy = b.y() - a.y();
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {a.x() - r.left(), r.right() - a.x(), a.y() - r.top(), r.bottom() - a.y()};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0.0) {
+            if (q[i] < 0.0) return false;
+        } else {
+            const double t = q[i] / p[i];
+            if (p[i] < 0.0) {
+                t0 = std::max(t0, t);
+            } else {
+                t1 = std::min(t1, t);
+            }
+            if (t0 > t1) return false;
+        }
+    }
+    return true;
+}
+
+// Value texts change with every sample but are made of a few characters that, in the usual fonts,
+// neither kern nor join: their glyphs are put side by side instead of shaping each new text. Whether
+// the font really behaves so is checked once, against the shaper, on every pair of them.
+struct Composer {
+    static constexpr char kAlphabet[] = " 0123456789.-+N/A";
+    bool checked = false;
+    bool usable = false;
+    QRawFont raw;
+    qreal ascent = 0;
+    quint32 glyph[128] = {};
+    int advance[128] = {};  // in 64ths of a pixel, as the shaper keeps them
+    QRectF ink[128];
+
+    bool pairs[128][128] = {};  // side by side, the pair looks as shaped
+
+    static bool InAlphabet(const std::string& s) {
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c != 0 && std::strchr(kAlphabet, c) != nullptr; });
+    }
+    bool Composable(const std::string& s) const {
+        for (std::size_t i = 1; i < s.size(); ++i) {
+            if (!pairs[static_cast<unsigned char>(s[i - 1])][static_cast<unsigned char>(s[i])]) return false;
+        }
+        return true;
+    }
+    void Check(const QFont& font, const QFontMetrics& metrics);
+    // The glyphs of s (InAlphabet) side by side, as the shaper would place them; the total advance in 64ths.
+    int Compose(const std::string& s, QGlyphRun* run, QRectF* inkOut) const;
+};
+
+// One line laid out the way drawText lays out a single line; false when it did not give one line.
+bool LayOutLine(const QString& s, const QFont& font, QList<QGlyphRun>* runs, qreal* advance) {
+    QTextLayout layout(s, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (line.isValid()) {
+        // drawText's width for a single line, so that nothing wraps.
+        line.setLineWidth(0x01000000);
+        line.setPosition(QPointF(0, 0));
+    }
+    layout.endLayout();
+    if (!line.isValid() || layout.lineCount() != 1) return false;
+    *advance = line.horizontalAdvance();
+    *runs = layout.glyphRuns();
+    return true;
+}
+
+int ToSixtyFourths(qreal x) { return static_cast<int>(std::lround(x * 64.0)); }
+
+// QFontMetrics rounds the shaper's advance, kept in 64ths, to the nearest pixel.
+int RoundSixtyFourths(int v) { return (v + 32) >> 6; }
+
+void Composer::Check(const QFont& font, const QFontMetrics& metrics) {
+    checked = true;
+    const std::string alphabet(kAlphabet);
+    for (char c : alphabet) {
+        QList<QGlyphRun> runs;
+        qreal width = 0;
+        if (!LayOutLine(QString(QChar(c)), font, &runs, &width) || runs.size() != 1) return;
+        const QGlyphRun& run = runs.front();
+        if (run.glyphIndexes().size() != 1 || run.positions().front().x() != 0) return;
+        if (c == alphabet.front()) {
+            raw = run.rawFont();
+            ascent = run.positions().front().y();
+        } else if (!(run.rawFont() == raw) || run.positions().front().y() != ascent) {
+            return;  // a fallback font or another baseline
+        }
+        const auto i = static_cast<unsigned char>(c);
+        glyph[i] = run.glyphIndexes().front();
+        advance[i] = ToSixtyFourths(width);
+        ink[i] = raw.boundingRect(glyph[i]);
+        if (ToSixtyFourths(width) * 1.0 != width * 64.0 || metrics.horizontalAdvance(QChar(c)) != RoundSixtyFourths(advance[i])) return;
+    }
+    // A pair that kerns or joins is left to the shaper; every other pair may be put side by side.
+    for (char a : alphabet) {
+        for (char b : alphabet) {
+            const std::string pair{a, b};
+            QList<QGlyphRun> runs;
+            qreal width = 0;
+            if (!LayOutLine(QString::fromStdString(pair), font, &runs, &width) || runs.size() != 1) continue;
+            QGlyphRun composed;
+            QRectF unused;
+            const int total = Compose(pair, &composed, &unused);
+            pairs[static_cast<unsigned char>(a)][static_cast<unsigned char>(b)] =
+                runs.front().glyphIndexes() == composed.glyphIndexes() && runs.front().positions() == composed.positions() &&
+                ToSixtyFourths(width) == total && metrics.horizontalAdvance(QString::fromStdString(pair)) == RoundSixtyFourths(total);
+        }
+    }
+    usable = true;
+}
+
+int Composer::Compose(const std::string& s, QGlyphRun* run, QRectF* inkOut) const {
+    QList<quint32> glyphs;
+    QList<QPointF> positions;
+    glyphs.reserve(static_cast<qsizetype>(s.size()));
+    positions.reserve(static_cast<qsizetype>(s.size()));
+    int x = 0;
+    QRectF bounds;
+    for (char c : s) {
+        const auto i = static_cast<unsigned char>(c);
+        glyphs.push_back(glyph[i]);
+        const QPointF at(x / 64.0, ascent);
+        positions.push_back(at);
+        if (!ink[i].isEmpty()) bounds |= ink[i].translated(at);
+        x += advance[i];
+    }
+    run->setRawFont(raw);
+    run->setGlyphIndexes(glyphs);
+    run->setPositions(positions);
+    *inkOut = bounds;
+    return x;
+}
+
+}  // namespace
+
+struct PaintCache::Shaped {
+    int width = 0;
+    // Laid out the way QPainter::drawText lays out a single line, to be drawn without shaping again;
+    // empty when the text needs drawText itself.
+    QList<QGlyphRun> runs;
+    qreal advance = 0;
+    QRectF ink;  // around the glyphs, from the top left of the line
+};
+
+struct PaintCache::FontEntry {
+    FontEntry(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device) {
+        // A point size depends on the device, and decorations are drawn apart from the glyphs: both
+        // are left to drawText.
+        laysOut = f.pixelSize() > 0 && !f.underline() && !f.strikeOut() && !f.overline();
+    }
+    QFont font;
+    QFontMetrics metrics;
+    bool laysOut = false;
+    std::unordered_map<std::string, Shaped> texts;
+    Composer composer;
+};
+
+bool PaintCache::Item::operator==(const Item& o) const {
+    return hash == o.hash && kind == o.kind && pen == o.pen && font == o.font && text == o.text && back == o.back &&
+           format == o.format && box == o.box && points == o.points && s == o.s;
+}
+
+PaintCache::PaintCache() : composed_(std::make_unique<Shaped>()) {}
+PaintCache::~PaintCache() = default;
+
+int PaintCache::FontId(const QFont& font, QPaintDevice* device) {
+    QString key = font.key();
+    if (device != nullptr) key += QStringLiteral("@%1x%2").arg(device->logicalDpiX()).arg(device->logicalDpiY());
+    auto it = fontIds_.find(key);
+    if (it != fontIds_.end()) return it->second;
+    fonts_.emplace_back(font, device);
+    const int id = static_cast<int>(fonts_.size()) - 1;
+    fontIds_.emplace(std::move(key), id);
+    return id;
+}
+
+const QFontMetrics& PaintCache::Metrics(int font) const { return fonts_[static_cast<std::size_t>(font)].metrics; }
+
+int PaintCache::TextWidth(int font, const std::string& text) { return Shape(font, text, false).width; }
+
+const PaintCache::Shaped& PaintCache::Shape(int font, const std::string& text, bool withGlyphs) {
+    FontEntry& entry = fonts_[static_cast<std::size_t>(font)];
+    if (entry.laysOut && Composer::InAlphabet(text)) {
+        if (!entry.composer.checked) entry.composer.Check(entry.font, entry.metrics);
+        if (entry.composer.usable && entry.composer.Composable(text)) {
+            // Composing is cheaper than looking up, and keeps the changing values out of the table.
+            composed_->runs.clear();
+            QGlyphRun run;
+            QRectF ink;
+            const int total = entry.composer.Compose(text, &run, &ink);
+            composed_->width = RoundSixtyFourths(total);
+            composed_->advance = total / 64.0;
+            composed_->ink = ink;
+            if (withGlyphs) composed_->runs.push_back(run);
+            return *composed_;
+        }
+    }
+    auto it = entry.texts.find(text);
+    if (it != entry.texts.end()) return it->second;
+    if (entry.texts.size() >= kMaxTextsPerFont) entry.texts.clear();
+
+    Shaped shaped;
+    const QString s = QString::fromStdString(text);
+    shaped.width = entry.metrics.horizontalAdvance(s);
+    if (entry.laysOut && !s.isEmpty() && IsPlainText(s) && LayOutLine(s, entry.font, &shaped.runs, &shaped.advance)) {
+        for (const QGlyphRun& run : shaped.runs) shaped.ink |= run.boundingRect();
+    }
+    return entry.texts.emplace(text, std::move(shaped)).first->second;
+}
+
+void PaintCache::BeginFrame(const QRect& area, const QColor& backdrop) {
+    area_ = area;
+    backdrop_ = backdrop;
+    items_.clear();
+}
+
+void PaintCache::Add(Item item) {
+    std::size_t h = std::hash<int>()(static_cast<int>(item.kind));
+    Combine(h, static_cast<std::size_t>(item.pen.style));
+    Combine(h, static_cast<std::size_t>(item.pen.width));
+    Combine(h, static_cast<std::size_t>(item.pen.color));
+    Combine(h, static_cast<std::size_t>(item.font));
+    Combine(h, static_cast<std::size_t>(item.text));
+    Combine(h, static_cast<std::size_t>(item.back));
+    Combine(h, static_cast<std::size_t>(item.format));
+    for (int v : {item.box.left, item.box.top, item.box.right, item.box.bottom}) Combine(h, static_cast<std::size_t>(v));
+    for (const Point& p : item.points) {
+        Combine(h, static_cast<std::size_t>(p.x));
+        Combine(h, static_cast<std::size_t>(p.y));
+    }
+    Combine(h, std::hash<std::string>()(item.s));
+    item.hash = h;
+    items_.push_back(std::move(item));
+}
+
+void PaintCache::AddLine(const PenDesc& pen, Point from, Point to) {
+    Item item;
+    item.kind = Kind::Line;
+    item.pen = pen;
+    item.points = {from, to};
+    const double offset = PixelOffset(EffectivePenWidth(pen));
+    const double reach = EffectivePenWidth(pen) * 0.5 + kBleed;
+    item.bounds = OutwardRect(std::min(from.x, to.x) + offset - reach, std::min(from.y, to.y) + offset - reach,
+                              std::max(from.x, to.x) + offset + reach, std::max(from.y, to.y) + offset + reach);
+    Add(std::move(item));
+}
+
+void PaintCache::AddPolyline(const PenDesc& pen, const Point* points, int count) {
+    if (count < 2) return;
+    Item item;
+    item.kind = Kind::Polyline;
+    item.pen = pen;
+    item.points.assign(points, points + count);
+    const double offset = PixelOffset(EffectivePenWidth(pen));
+    // A mitre reaches at most the mitre limit (2) times half the width beyond a corner.
+    const double reach = EffectivePenWidth(pen) + kBleed;
+    const auto [minX, maxX] = std::minmax_element(item.points.begin(), item.points.end(),
+                                                  [](Point a, Point b) { return a.x < b.x; });
+    const auto [minY, maxY] = std::minmax_element(item.points.begin(), item.points.end(),
+                                                  [](Point a, Point b) { return a.y < b.y; });
+    item.bounds = OutwardRect(minX->x + offset - reach, minY->y + offset - reach, maxX->x + offset + reach,
+                              maxY->y + offset + reach);
+    Add(std::move(item));
+}
+
+void PaintCache::AddCircle(const PenDesc& pen, const Rect& box) {
+    Item item;
+    item.kind = Kind::Circle;
+    item.pen = pen;
+    item.box = box;
+    const double offset = PixelOffset(EffectivePenWidth(pen));
+    const double radius = std::abs(box.right - box.left) * 0.5;
+    const double reach = radius + EffectivePenWidth(pen) * 0.5 + kBleed;
+    const double cx = (box.left + box.right) * 0.5 + offset;
+    const double cy = (box.top + box.bottom) * 0.5 + offset;
+    item.bounds = OutwardRect(cx - reach, cy - reach, cx + reach, cy + reach);
+    Add(std::move(item));
+}
+
+void PaintCache::AddText(int font, Color text, Color back, const std::string& s, const Rect& box, TextFormat format) {
+    Item item;
+    item.kind = Kind::Text;
+    item.font = font;
+    item.text = text;
+    item.back = back;
+    item.format = format;
+    item.box = box;
+    item.s = s;
+    // The fill and drawText both stay inside the box.
+    item.bounds = ToQRect(box);
+    Add(std::move(item));
+}
+
+bool PaintCache::Touches(const Item& item, const QRect& r) {
+    if (!item.bounds.intersects(r)) return false;
+    const QRectF pixels(r.left(), r.top(), r.width(), r.height());
+    const int width = EffectivePenWidth(item.pen);
+    const double offset = PixelOffset(width);
+    switch (item.kind) {
+        case Kind::Text:
+            return true;
+        case Kind::Circle: {
+            const double radius = std::abs(item.box.right - item.box.left) * 0.5;
+            const double cx = (item.box.left + item.box.right) * 0.5 + offset;
+            const double cy = (item.box.top + item.box.bottom) * 0.5 + offset;
+            const double inner = radius - width * 0.5 - kBleed;
+            const double outer = radius + width * 0.5 + kBleed;
+            const double nearX = std::clamp(cx, pixels.left(), pixels.right()) - cx;
+            const double nearY = std::clamp(cy, pixels.top(), pixels.bottom()) - cy;
+            const double farX = std::max(std::abs(pixels.left() - cx), std::abs(pixels.right() - cx));
+            const double farY = std::max(std::abs(pixels.top() - cy), std::abs(pixels.bottom() - cy));
+            return std::hypot(nearX, nearY) <= outer && std::hypot(farX, farY) >= inner;
+        }
+        case Kind::Line:
+        case Kind::Polyline: {
+            const double reach = (item.kind == Kind::Line ? width * 0.5 : width) + kBleed;
+            const QRectF grown = pixels.adjusted(-reach, -reach, reach, reach);
+            for (std::size_t i = 1; i < item.points.size(); ++i) {
+                if (SegmentMeets(Device(item.points[i - 1], offset), Device(item.points[i], offset), grown)) return true;
+            }
+            return false;
+        }
+    }
+    return true;
+}
+
+void PaintCache::Draw(QPainter& painter, const Item& item) {
+    switch (item.kind) {
+        case Kind::Line:
+        case Kind::Polyline: {
+            painter.setPen(ToQPen(item.pen));
+            const double offset = PixelOffset(EffectivePenWidth(item.pen));
+            if (item.kind == Kind::Line) {
+                painter.drawLine(Device(item.points[0], offset), Device(item.points[1], offset));
+            } else {
+                std::vector<QPointF> points(item.points.size());
+                std::transform(item.points.begin(), item.points.end(), points.begin(),
+                               [offset](Point p) { return Device(p, offset); });
+                painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+            }
+            return;
+        }
+        case Kind::Circle: {
+            painter.setPen(ToQPen(item.pen));
+            const double offset = PixelOffset(EffectivePenWidth(item.pen));
+            const double radius = std::abs(item.box.right - item.box.left) * 0.5;
+            const QPointF centre((item.box.left + item.box.right) * 0.5 + offset,
+                                 (item.box.top + item.box.bottom) * 0.5 + offset);
+            painter.drawEllipse(centre, radius, radius);
+            return;
+        }
+        case Kind::Text:
+            break;
+    }
+    const FontEntry& entry = fonts_[static_cast<std::size_t>(item.font)];
+    const QRect target = ToQRect(item.box);
+    const int flags = TextFlags(item.format);
+    const Shaped* shaped = item.format == TextFormat::WordBreakCenter ? nullptr : &Shape(item.font, item.s, true);
+    if (item.back != ColorNone) {
+        const QRect cells = shaped != nullptr
+                                ? SingleLineCells(target, item.format, shaped->width, entry.metrics.height())
+                                : entry.metrics.boundingRect(target, flags, QString::fromStdString(item.s));
+        painter.fillRect(cells.intersected(target), ToQColor(item.back));
+    }
+    painter.setPen(item.text == ColorNone ? QColor(Qt::black) : ToQColor(item.text));
+    if (shaped == nullptr || shaped->runs.isEmpty()) {
+        painter.setFont(entry.font);
+        painter.drawText(target, flags, QString::fromStdString(item.s));
+        return;
+    }
+    // Where drawText puts the line, and its clip to the box, needed only when a glyph reaches out.
+    const QRectF box(target);
+    QPointF origin(box.left(), box.top());
+    if (item.format == TextFormat::Center) origin.rx() += (box.width() - shaped->advance) / 2;
+    const bool clip = !box.contains(shaped->ink.translated(origin).adjusted(-kBleed, -kBleed, kBleed, kBleed));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(box, Qt::IntersectClip);
+    }
+    for (const QGlyphRun& run : shaped->runs) painter.drawGlyphRun(origin, run);
+    if (clip) painter.restore();
+}
+
+bool PaintCache::CanKeep(QPainter& painter, QImage::Format* format) const {
+    if (!area_.isValid() || !backdrop_.isValid() || backdrop_.alpha() != 255) return false;
+    QPaintEngine* engine = painter.paintEngine();
+    if (engine == nullptr || engine->type() != QPaintEngine::Raster) return false;
+    QPaintDevice* device = engine->paintDevice();
+    if (device == nullptr || device->devType() != QInternal::Image || device->devicePixelRatioF() != 1.0) return false;
+    // A whole-pixel shift draws the same pixels; anything else would not match the kept image.
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) || t.dy() != std::round(t.dy())) return false;
+    if (painter.opacity() != 1.0 || painter.compositionMode() != QPainter::CompositionMode_SourceOver) return false;
+    *format = static_cast<QImage*>(device)->format();
+    return true;
+}
+
+void PaintCache::FinishFrame(QPainter& painter) {
+    last_ = {};
+    last_.items = static_cast<int>(items_.size());
+    QImage::Format format = QImage::Format_Invalid;
+    std::vector<char> keep(items_.size(), 0);
+    int kept = 0;
+    if (CanKeep(painter, &format)) {
+        // An item is taken from the image when it was drawn the same in the last frame and no item
+        // drawn before it now can touch its pixels: then drawing the changed ones after the image
+        // gives the pixels of drawing everything in order.
+        std::vector<QRect> changing;
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            const Item& item = items_[i];
+            bool keepIt = area_.contains(item.bounds) && previous_.count(item) != 0 &&
+                          overlapped_.count(item.hash) == 0 &&
+                          (item.kind != Kind::Text || fonts_[static_cast<std::size_t>(item.font)].laysOut);
+            if (keepIt) {
+                for (const QRect& r : changing) {
+                    if (Touches(item, r)) {
+                        keepIt = false;
+                        overlapped_.insert(item.hash);
+                        break;
+                    }
+                }
+            }
+            if (keepIt) {
+                keep[i] = 1;
+                ++kept;
+            } else {
+                changing.push_back(item.bounds);
+            }
+        }
+    }
+
+    if (kept > 0) {
+        bool same = kept_.format() == format && keptArea_ == area_ && keptBackdrop_ == backdrop_ &&
+                    keptItems_.size() == static_cast<std::size_t>(kept);
+        for (std::size_t i = 0, k = 0; same && i < items_.size(); ++i) {
+            if (keep[i]) same = keptItems_[k++] == items_[i];
+        }
+        if (!same) {
+            kept_ = QImage(area_.size(), format);
+            kept_.fill(backdrop_);
+            keptItems_.clear();
+            QPainter image(&kept_);
+            image.setRenderHints(painter.renderHints());
+            image.setBrush(Qt::NoBrush);
+            image.translate(-area_.topLeft());
+            for (std::size_t i = 0; i < items_.size(); ++i) {
+                if (!keep[i]) continue;
+                Draw(image, items_[i]);
+                keptItems_.push_back(items_[i]);
+            }
+            keptArea_ = area_;
+            keptBackdrop_ = backdrop_;
+            last_.imageRedrawn = true;
+        }
+        const QPainter::CompositionMode mode = painter.compositionMode();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(area_.topLeft(), kept_);
+        painter.setCompositionMode(mode);
+        last_.kept = kept;
+    }
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        if (!keep[i]) Draw(painter, items_[i]);
+    }
+
+    previous_.clear();
+    for (Item& item : items_) previous_.insert(std::move(item));
+    items_.clear();
+    if (overlapped_.size() > kMaxOverlapped) overlapped_.clear();
+}
+
+}  // namespace vantrel

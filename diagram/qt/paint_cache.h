@@ -1,0 +1,107 @@
+#pragma once
+// What a host keeps from one paint of the diagram to the next so that a repaint does little more than
+// draw what changed: every text is shaped once per font, and the drawing that stayed the same since
+// the last frame is kept as an image and copied. A QPainterSurface made with a cache records the
+// frame's drawing into it and draws the frame when it is destroyed.
+#include <QColor>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QImage>
+#include <QList>
+#include <QRect>
+#include <QString>
+#include <cstddef>
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "diagram/surface.h"
+
+class QPainter;
+class QPaintDevice;
+
+namespace vantrel {
+
+class PaintCache {
+public:
+    PaintCache();
+    ~PaintCache();
+    PaintCache(const PaintCache&) = delete;
+    PaintCache& operator=(const PaintCache&) = delete;
+
+    // For QPainterSurface: fonts are named by a number that stays the same from frame to frame.
+    int FontId(const QFont& font, QPaintDevice* device);
+    const QFontMetrics& Metrics(int font) const;
+    // The advance of a single line, as QFontMetrics::horizontalAdvance gives it.
+    int TextWidth(int font, const std::string& text);
+
+    void BeginFrame(const QRect& area, const QColor& backdrop);
+    void AddLine(const PenDesc& pen, Point from, Point to);
+    void AddPolyline(const PenDesc& pen, const Point* points, int count);
+    void AddCircle(const PenDesc& pen, const Rect& box);
+    void AddText(int font, Color text, Color back, const std::string& s, const Rect& box, TextFormat format);
+    // Draws the recorded frame with painter, whose state is the surface's starting state.
+    void FinishFrame(QPainter& painter);
+
+    // How the last frame was drawn, for tests and benchmarks.
+    struct Report {
+        int items = 0;
+        int kept = 0;  // taken from the kept image instead of drawn
+        bool imageRedrawn = false;
+    };
+    Report LastFrame() const { return last_; }
+
+private:
+    struct Shaped;
+    struct FontEntry;
+    enum class Kind : unsigned char { Line, Polyline, Circle, Text };
+    struct Item {
+        Kind kind = Kind::Line;
+        PenDesc pen;
+        int font = -1;
+        Color text = 0;
+        Color back = 0;
+        TextFormat format = TextFormat::Left;
+        Rect box;
+        std::vector<Point> points;
+        std::string s;
+        std::size_t hash = 0;
+        QRect bounds;  // every pixel the item may change lies in here
+        bool operator==(const Item& other) const;
+    };
+    struct ItemHash {
+        std::size_t operator()(const Item& item) const { return item.hash; }
+    };
+
+    void Add(Item item);
+    // Valid until the next call: a composed text lives in composed_.
+    const Shaped& Shape(int font, const std::string& text, bool withGlyphs);
+    void Draw(QPainter& painter, const Item& item);
+    // Whether item may change a pixel of r.
+    static bool Touches(const Item& item, const QRect& r);
+    bool CanKeep(QPainter& painter, QImage::Format* format) const;
+
+    std::deque<FontEntry> fonts_;
+    std::unique_ptr<Shaped> composed_;
+    std::unordered_map<QString, int> fontIds_;
+
+    QRect area_;
+    QColor backdrop_;
+    std::vector<Item> items_;
+    std::unordered_set<Item, ItemHash> previous_;  // what the last frame drew
+    // Unchanged items that an earlier changing item overlapped: they are drawn every frame from then
+    // on, so that the kept image does not have to be redrawn each time the changing one moves.
+    std::unordered_set<std::size_t> overlapped_;
+
+    QImage kept_;
+    std::vector<Item> keptItems_;
+    QRect keptArea_;
+    QColor keptBackdrop_;
+    Report last_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,214 @@
+// The cached painting against the direct one, pixel for pixel: a host keeps a PaintCache and paints
+// frame after frame while the diagram changes under it; every frame must come out exactly as a fresh
+// direct paint of the same state would.
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QtTest>
+#include <functional>
+#include <string>
+
+#include "diagram/draw.h"
+#include "diagram/qt/paint_cache.h"
+#include "diagram/qt/qpainter_surface.h"
+#include "engine/monitor.h"
+#include "platform/c_format.h"
+#include "tests/support/environment.h"
+
+using namespace vantrel;
+
+namespace {
+
+using Change = std::function<void(Monitor&, QSize&)>;
+
+void BuildMonitor(Monitor& m, int axes) {
+    m.InitDiagram();
+    m.RemoveAllAxes();
+    for (int i = 0; i < axes; ++i) {
+        const std::string name = "Processor " + platform::FormatInt(i) + " Time";
+        m.AddAxis(name.c_str(), "", false, 0.0, 100.0, 80.0, 1.0, nullptr);
+    }
+    MonitorSettings settings = m.GetMonitorSettings();
+    settings.ShowMax = 1;
+    m.SetMonitorSettings(settings);
+    m.ApplyAppearance();
+}
+
+// New values in every cell, some whole, some with decimals, one failed now and then.
+void SetValues(Monitor& m, int frame) {
+    for (int i = 0; i < m.GetAxisCount(); ++i) {
+        const double step = frame * 7.31;
+        m.SetCellValue(i, 40.0 + std::fmod(i * 37 + step, 60.0), kLineMax);
+        m.SetCellValue(i, 20.0 + std::fmod(i * 13 + step * 0.7, 50.0), kLineAverage);
+        m.SetCellValue(i, (i + frame) % 3 == 0 ? (i * 7 + frame) % 100 : std::fmod(i * 29 + step * 1.3, 90.0), kLineCurrent);
+    }
+    if (m.GetAxisCount() > 2) m.SetCellState(2, frame % 2 == 0 ? CellState::Failed : CellState::Normal, kLineCurrent);
+}
+
+QColor Backdrop(const Monitor& m) { return ToQColor(m.GetMonitorSettings().BackColor); }
+
+// The direct path: the area erased to the background colour, then painted with a fresh surface.
+QImage PaintDirect(Monitor& m, QSize size, const QRect& area, const QColor& outside) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(outside);
+    QPainter painter(&image);
+    painter.fillRect(area, Backdrop(m));
+    QPainterSurface surface(painter);
+    PaintMonitor(m, surface, {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+    return image;
+}
+
+void PaintCached(Monitor& m, PaintCache& cache, QImage& image, const QRect& area, const QColor& outside) {
+    image.fill(outside);
+    QPainter painter(&image);
+    painter.fillRect(area, Backdrop(m));
+    QPainterSurface surface(painter, cache, area, Backdrop(m));
+    PaintMonitor(m, surface, {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
+}
+
+QString FirstDifference(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return QStringLiteral("sizes differ");
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                return QStringLiteral("first difference at %1,%2: %3 direct, %4 cached")
+                    .arg(x)
+                    .arg(y)
+                    .arg(a.pixel(x, y), 8, 16)
+                    .arg(b.pixel(x, y), 8, 16);
+            }
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+class PaintCacheTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void framesMatchTheDirectPaint_data();
+    void framesMatchTheDirectPaint();
+    void unchangedDrawingIsTakenFromTheImage();
+
+private:
+    QTemporaryDir dir_;
+};
+
+void PaintCacheTest::initTestCase() {
+    QVERIFY(dir_.isValid());
+    test_support::PointSettingsInto(dir_.path().toStdString());
+}
+
+void PaintCacheTest::framesMatchTheDirectPaint_data() {
+    QTest::addColumn<int>("axes");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("area");
+    QTest::addColumn<Change>("change");
+
+    const Change none = [](Monitor&, QSize&) {};
+    QTest::newRow("values only, 32 axes") << 32 << QSize(600, 600) << QRect(0, 0, 600, 600) << none;
+    QTest::newRow("values only, 7 axes, wide") << 7 << QSize(500, 300) << QRect(0, 0, 500, 300) << none;
+    QTest::newRow("square inside a larger window") << 12 << QSize(520, 400) << QRect(90, 20, 360, 360) << none;
+    QTest::newRow("font changes") << 32 << QSize(600, 600) << QRect(0, 0, 600, 600) << Change([](Monitor& m, QSize&) {
+        FontDesc font;
+        font.height = 17;
+        font.weight = 700;
+        font.faceName = "MS Sans Serif";
+        m.SetFont(&font);
+    });
+    // Slanting the font keeps its advances: the texts stay where they were.
+    QTest::newRow("font turns italic, same widths") << 32 << QSize(600, 600) << QRect(0, 0, 600, 600)
+                                                   << Change([](Monitor& m, QSize&) {
+                                                          FontDesc font;
+                                                          m.GetFont(&font);
+                                                          font.italic = 1;
+                                                          m.SetFont(&font);
+                                                      });
+    QTest::newRow("underlined italic font") << 16 << QSize(500, 500) << QRect(0, 0, 500, 500) << Change([](Monitor& m, QSize&) {
+        FontDesc font;
+        font.height = -13;
+        font.italic = 1;
+        font.underline = 1;
+        m.SetFont(&font);
+    });
+    QTest::newRow("size changes") << 32 << QSize(600, 600) << QRect(0, 0, 600, 600) << Change([](Monitor&, QSize& size) {
+        size = QSize(430, 470);
+    });
+    QTest::newRow("colours change") << 24 << QSize(500, 500) << QRect(0, 0, 500, 500) << Change([](Monitor& m, QSize&) {
+        MonitorSettings s = m.GetMonitorSettings();
+        s.BackColor = 0xf0f0f0;
+        s.TextColor = 0x202080;
+        s.LineColor = 0x408040;
+        s.CritColor = 0xff0000;
+        s.BoldCur = 1;
+        s.BoldCrit = 1;
+        m.SetMonitorSettings(s);
+        m.ApplyAppearance();
+    });
+    QTest::newRow("labels change") << 20 << QSize(500, 500) << QRect(0, 0, 500, 500) << Change([](Monitor& m, QSize&) {
+        m.SetAxisName(3, "Disk Queue Length on the system volume");
+        m.SetAxisName(4, "Réseau: octets reçus/s");
+        m.SetAxisName(5, "Память");
+        m.SetShowNumbers(1);
+    });
+    QTest::newRow("grid and critical circle change") << 20 << QSize(500, 500) << QRect(0, 0, 500, 500)
+                                                     << Change([](Monitor& m, QSize&) {
+                                                            m.SetGridStep(25);
+                                                            m.SetCriticalBorder(60);
+                                                        });
+    QTest::newRow("values hidden, then a status text") << 20 << QSize(400, 400) << QRect(0, 0, 400, 400)
+                                                       << Change([](Monitor& m, QSize&) {
+                                                              m.SetShowValues(0);
+                                                              m.SetStatusText("Opening the counters...");
+                                                          });
+}
+
+void PaintCacheTest::framesMatchTheDirectPaint() {
+    QFETCH(int, axes);
+    QFETCH(QSize, size);
+    QFETCH(QRect, area);
+    QFETCH(Change, change);
+
+    Monitor monitor(false);
+    BuildMonitor(monitor, axes);
+    PaintCache cache;
+    const QColor outside(Qt::black);
+    QImage cached(size, QImage::Format_RGB32);
+    // Three frames before the change fill the cache, the change comes, three frames after it show
+    // whether the cache noticed; the unchanged repaint between them is an expose.
+    for (int frame = 0; frame < 8; ++frame) {
+        if (frame == 4) {
+            change(monitor, size);
+            if (size != cached.size()) {
+                cached = QImage(size, QImage::Format_RGB32);
+                area = QRect(QPoint(0, 0), size);
+            }
+        }
+        if (frame != 3) SetValues(monitor, frame);
+        const QImage direct = PaintDirect(monitor, size, area, outside);
+        PaintCached(monitor, cache, cached, area, outside);
+        QVERIFY2(direct == cached, qPrintable(QStringLiteral("frame %1: ").arg(frame) + FirstDifference(direct, cached)));
+    }
+}
+
+void PaintCacheTest::unchangedDrawingIsTakenFromTheImage() {
+    Monitor monitor(false);
+    BuildMonitor(monitor, 32);
+    PaintCache cache;
+    QImage image(600, 600, QImage::Format_RGB32);
+    const QRect area(0, 0, 600, 600);
+    for (int frame = 0; frame < 4; ++frame) {
+        SetValues(monitor, frame);
+        PaintCached(monitor, cache, image, area, Qt::black);
+    }
+    const PaintCache::Report report = cache.LastFrame();
+    // The 32 axes and most labels and circles stay; the 96 values and the 3 lines change.
+    QVERIFY2(report.kept >= 40, qPrintable(QString::number(report.kept)));
+    QVERIFY(!report.imageRedrawn);
+}
+
+QTEST_MAIN(PaintCacheTest)
+#include "paint_cache_test.moc"
