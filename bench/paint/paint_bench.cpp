@@ -1,15 +1,20 @@
 // PaintMonitor of 32 axes and 3 lines with labels and values into a 600 x 600 image, beside a
 // baseline that paints the same primitives (lines, circles, polylines, opaque texts) with QPainter
-// directly, from geometry captured once.
+// directly, from geometry captured once. BM_MonitorPaint paints one sample per iteration the way the
+// gadget does: every cell value differs from the frame before, the area is erased to the background
+// colour, and the paint cache lives from one paint to the next. BM_MonitorPaintDirect is the same
+// without the cache; BM_MonitorRepaintUnchanged repaints one frame again, as an expose does.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "diagram/draw.h"
+#include "diagram/qt/paint_cache.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "engine/monitor.h"
 #include "platform/c_format.h"
@@ -35,6 +40,16 @@ void BuildMonitor(Monitor& m) {
         m.SetCellValue(i, 40.0 + (i * 37) % 60 + 0.25, kLineMax);
         m.SetCellValue(i, 20.0 + (i * 13) % 50 + 0.5, kLineAverage);
         m.SetCellValue(i, (i * 29) % 90, kLineCurrent);
+    }
+}
+
+// Values that differ in every cell from those of frame - 1, in the ranges BuildMonitor's have.
+void SetFrameValues(Monitor& m, int frame) {
+    for (int i = 0; i < kAxes; ++i) {
+        const double step = frame * 7.31;
+        m.SetCellValue(i, 40.0 + std::fmod(i * 37 + step, 60.0), kLineMax);
+        m.SetCellValue(i, 20.0 + std::fmod(i * 13 + step * 0.7, 50.0), kLineAverage);
+        m.SetCellValue(i, std::fmod(i * 29 + step * 1.3, 90.0), kLineCurrent);
     }
 }
 
@@ -118,15 +133,54 @@ void BM_MonitorPaint(benchmark::State& state) {
     Monitor monitor(false);
     BuildMonitor(monitor);
     QImage image(kSize, kSize, QImage::Format_RGB32);
-    image.fill(Qt::black);
+    PaintCache cache;
+    int frame = 0;
+    int kept = 0;
     for (auto _ : state) {
+        SetFrameValues(monitor, ++frame);
         QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::black);
+        {
+            QPainterSurface surface(painter, cache, image.rect(), Qt::black);
+            PaintMonitor(monitor, surface, {0, 0, kSize, kSize});
+        }
+        kept += cache.LastFrame().kept;
+    }
+    state.counters["kept"] = benchmark::Counter(kept, benchmark::Counter::kAvgIterations);
+    benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_MonitorPaint)->Unit(benchmark::kMicrosecond);
+
+void BM_MonitorPaintDirect(benchmark::State& state) {
+    Monitor monitor(false);
+    BuildMonitor(monitor);
+    QImage image(kSize, kSize, QImage::Format_RGB32);
+    int frame = 0;
+    for (auto _ : state) {
+        SetFrameValues(monitor, ++frame);
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::black);
         QPainterSurface surface(painter);
         PaintMonitor(monitor, surface, {0, 0, kSize, kSize});
     }
     benchmark::DoNotOptimize(image.constBits());
 }
-BENCHMARK(BM_MonitorPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MonitorPaintDirect)->Unit(benchmark::kMicrosecond);
+
+void BM_MonitorRepaintUnchanged(benchmark::State& state) {
+    Monitor monitor(false);
+    BuildMonitor(monitor);
+    QImage image(kSize, kSize, QImage::Format_RGB32);
+    PaintCache cache;
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), Qt::black);
+        QPainterSurface surface(painter, cache, image.rect(), Qt::black);
+        PaintMonitor(monitor, surface, {0, 0, kSize, kSize});
+    }
+    benchmark::DoNotOptimize(image.constBits());
+}
+BENCHMARK(BM_MonitorRepaintUnchanged)->Unit(benchmark::kMicrosecond);
 
 void BM_QPainterBaseline(benchmark::State& state) {
     Monitor monitor(false);
