@@ -76,6 +76,7 @@ struct Family {
     bool counter = false;  // a "_total" integrated from the counter's per-second value
     double factor = 1;     // to base units (bytes, ratios, seconds)
     std::string label;     // the instance label's name; empty for an object without instances
+    std::string heading;   // its HELP and TYPE lines, made once
 };
 
 Family FamilyFor(const perf::ObjectInfo& object, const perf::CounterInfo& counter) {
@@ -112,12 +113,14 @@ Family FamilyFor(const perf::ObjectInfo& object, const perf::CounterInfo& counte
         f.name += 'm';
     }
     if (object.hasInstances) f.label = InstanceLabel(object.name);
+    f.heading.append("# HELP ").append(f.name).append(" ").append(EscapeHelp(f.help)).append("\n");
+    f.heading.append("# TYPE ").append(f.name).append(f.counter ? " counter\n" : " gauge\n");
     return f;
 }
 
 struct Series {
     std::size_t family = 0;
-    std::string instance;
+    std::string start;  // the sample's line up to its value: name, label and a space, made once
     perf::CounterHandle handle = 0;
     double total = 0;
     bool counting = false;  // total holds a count
@@ -159,7 +162,11 @@ public:
                     if (series_.count(path)) continue;
                     Series s;
                     s.family = index;
-                    s.instance = instance.name;
+                    const Family& f = families_[index];
+                    s.start = f.name;
+                    if (!f.label.empty())
+                        s.start.append("{").append(f.label).append("=\"").append(EscapeLabelValue(instance.name)).append("\"}");
+                    s.start += ' ';
                     source_.AddCounter(query_, path, &s.handle);
                     if (s.handle) series_.emplace(path, s);
                 }
@@ -173,6 +180,9 @@ public:
             source_.RemoveCounter(it->second.handle);
             it = series_.erase(it);
         }
+        // Each family's series in the order of their paths, as the format wants a family together.
+        byFamily_.assign(families_.size(), {});
+        for (const auto& [path, s] : series_) byFamily_[s.family].push_back(&s);
         refreshed_ = Clock::now();
     }
 
@@ -198,20 +208,16 @@ public:
     }
 
     void Write(std::string* out) const {
-        std::vector<std::vector<const Series*>> byFamily(families_.size());
-        for (const auto& [path, s] : series_) {
-            if (s.counting) byFamily[s.family].push_back(&s);
-        }
-        for (std::size_t i = 0; i < families_.size(); ++i) {
-            if (byFamily[i].empty()) continue;
-            const Family& f = families_[i];
-            out->append("# HELP ").append(f.name).append(" ").append(EscapeHelp(f.help)).append("\n");
-            out->append("# TYPE ").append(f.name).append(f.counter ? " counter\n" : " gauge\n");
-            for (const Series* s : byFamily[i]) {
-                out->append(f.name);
-                if (!f.label.empty())
-                    out->append("{").append(f.label).append("=\"").append(EscapeLabelValue(s->instance)).append("\"}");
-                out->append(" ").append(FormatMetricValue(s->total)).append("\n");
+        for (std::size_t i = 0; i < byFamily_.size(); ++i) {
+            const std::vector<const Series*>& members = byFamily_[i];
+            // A family without a value yet has no lines at all, not even its heading.
+            if (std::none_of(members.begin(), members.end(), [](const Series* s) { return s->counting; })) continue;
+            out->append(families_[i].heading);
+            for (const Series* s : members) {
+                if (!s->counting) continue;
+                out->append(s->start);
+                AppendMetricValue(s->total, out);
+                out->push_back('\n');
             }
         }
     }
@@ -223,6 +229,7 @@ private:
     std::vector<Family> families_;
     std::map<std::string, std::size_t> byName_;
     std::map<std::string, Series> series_;
+    std::vector<std::vector<const Series*>> byFamily_;
     Clock::time_point refreshed_{};
     std::optional<Clock::time_point> collected_;
 };
@@ -284,9 +291,12 @@ public:
         run_ = run;
         latest_.reset();
         axisPaths_.clear();
+        axisLabels_.clear();
         for (const AxisHeading& axis : run.axes) {
             perf::Status status;
             axisPaths_.push_back(LocalPath(axis.counterPath, &status).value_or(""));
+            axisLabels_.push_back("{axis=\"" + EscapeLabelValue(axis.label.empty() ? axis.counterPath : axis.label) +
+                                  "\",counter=\"" + EscapeLabelValue(axis.counterPath) + "\"} ");
         }
     }
 
@@ -300,6 +310,7 @@ public:
         run_.reset();
         latest_.reset();
         axisPaths_.clear();
+        axisLabels_.clear();
     }
 
 private:
@@ -438,8 +449,8 @@ private:
             {"vantrel_axis_failed", "1 while an axis's counter cannot be read, else 0."},
         };
         for (std::size_t g = 0; g < std::size(kGauges); ++g) {
-            *out += std::string("# HELP ") + kGauges[g].name + " " + kGauges[g].help + "\n";
-            *out += std::string("# TYPE ") + kGauges[g].name + " gauge\n";
+            out->append("# HELP ").append(kGauges[g].name).append(" ").append(kGauges[g].help).append("\n");
+            out->append("# TYPE ").append(kGauges[g].name).append(" gauge\n");
             for (std::size_t k = 0; k < run_->axes.size(); ++k) {
                 const AxisHeading& axis = run_->axes[k];
                 const AxisSample* sample = latest_ && k < latest_->axes.size() ? &latest_->axes[k] : nullptr;
@@ -456,9 +467,9 @@ private:
                     default: value = failed ? 1 : 0; break;
                 }
                 if (g < 3 && (failed || !std::isfinite(value))) continue;  // no value rather than a wrong one
-                *out += kGauges[g].name;
-                *out += "{axis=\"" + EscapeLabelValue(axis.label.empty() ? axis.counterPath : axis.label) +
-                        "\",counter=\"" + EscapeLabelValue(axis.counterPath) + "\"} " + FormatMetricValue(value) + "\n";
+                out->append(kGauges[g].name).append(axisLabels_[k]);
+                AppendMetricValue(value, out);
+                out->push_back('\n');
             }
         }
     }
@@ -470,10 +481,11 @@ private:
 
     perf::CounterSource& source_;
     EndpointOptions options_;
-    std::mutex mutex_;  // guards run_, latest_ and axisPaths_ against the collector thread
+    std::mutex mutex_;  // guards run_, latest_, axisPaths_ and axisLabels_ against the collector thread
     std::optional<RunRecord> run_;
     std::optional<SampleRecord> latest_;
     std::vector<std::string> axisPaths_;
+    std::vector<std::string> axisLabels_;  // each axis's labels of /metrics, and the space before the value
 
     std::once_flag costlyListed_;
     std::vector<std::string> costly_;

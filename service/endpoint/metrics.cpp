@@ -52,12 +52,27 @@ std::string EscapeHelp(std::string_view help) {
     return out;
 }
 
-std::string FormatMetricValue(double value) {
-    if (std::isnan(value)) return "NaN";
-    if (std::isinf(value)) return value > 0 ? "+Inf" : "-Inf";
+void AppendMetricValue(double value, std::string* out) {
+    if (std::isnan(value)) {
+        out->append("NaN");
+        return;
+    }
+    if (std::isinf(value)) {
+        out->append(value > 0 ? "+Inf" : "-Inf");
+        return;
+    }
+    // Counts are most of what is served; below 2^53 a whole number converts exactly, and its digits
+    // are cheaper to make than the shortest form (which writes 1000000 as 1e+06).
+    constexpr double kExactWhole = 9007199254740992.0;
+    const bool whole = value > -kExactWhole && value < kExactWhole && value == std::trunc(value);
     char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return error == std::errc() ? std::string(buffer, end) : "NaN";
+    const auto [end, error] = whole ? std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(value))
+                                    : std::to_chars(buffer, buffer + sizeof buffer, value);
+    if (error == std::errc()) {
+        out->append(buffer, end);
+    } else {
+        out->append("NaN");
+    }
 }
 
 }  // namespace vantrel::service

@@ -13,7 +13,8 @@ std::string MetricName(std::string_view object, std::string_view counter);
 std::string EscapeLabelValue(std::string_view value);
 // Backslash and line feed escaped.
 std::string EscapeHelp(std::string_view help);
-// A sample value as the format writes it (shortest form that reads back the same).
-std::string FormatMetricValue(double value);
+// A sample value as the format writes it: a whole number in digits, any other in the shortest form
+// that reads back the same.
+void AppendMetricValue(double value, std::string* out);
 
 }  // namespace vantrel::service
