@@ -85,7 +85,8 @@ void CMainFrame::CreateTimeBar() {
 }
 
 bool CMainFrame::HasMenuBar() const { return !menuBar()->isHidden(); }
-bool CMainFrame::HasCaption() const { return !windowFlags().testFlag(Qt::FramelessWindowHint); }
+bool CMainFrame::HasCaption() const { return caption_; }
+bool CMainFrame::QtDrawsCaption() const { return caption_ && !(decoration_ && compositorDraws_); }
 bool CMainFrame::IsOnTop() const { return windowFlags().testFlag(Qt::WindowStaysOnTopHint); }
 
 void CMainFrame::SetWindowFlagLive(Qt::WindowType flag, bool on) {
@@ -104,13 +105,43 @@ void CMainFrame::SetWindowFlagLive(Qt::WindowType flag, bool on) {
 // The window manager keeps the client where it is when a caption comes or goes, so the outer corner
 // would move by the frame; it is put back where it was.
 void CMainFrame::SetCaption(bool on) {
-    if (!IsMapped() || on == HasCaption()) {
-        SetWindowFlagLive(Qt::FramelessWindowHint, !on);
-        return;
-    }
+    const bool moves = IsMapped() && on != caption_;
     const QRect before = WindowRect();
-    SetWindowFlagLive(Qt::FramelessWindowHint, !on);
-    PlaceOuterCorner(before.topLeft(), before.size());
+    caption_ = on;
+    if (decoration_) {
+        compositorDraws_ = on;
+        decoration_->Request(on);
+    }
+    SetWindowFlagLive(Qt::FramelessWindowHint, !QtDrawsCaption());
+    if (moves) PlaceOuterCorner(before.topLeft(), before.size());
+}
+
+// Where the compositor draws title bars on request, Qt is kept from asking (it asks only for a
+// window shown with a caption) and the window asks itself, before it first draws.
+void CMainFrame::setVisible(bool visible) {
+    if (!visible) decoration_.reset();  // before Qt ends the shown window it belongs to
+    const bool ask = visible && !isVisible() && CompositorDecoration::Offered();
+    if (ask) SetWindowFlagLive(Qt::FramelessWindowHint, true);
+    QMainWindow::setVisible(visible);
+    if (!ask) return;
+    // Answers come while Qt reads the compositor's events; the window's flags change after that.
+    decoration_ = CompositorDecoration::Create(windowHandle(), [this](bool compositorDraws) {
+        QMetaObject::invokeMethod(this, [this, compositorDraws] { OnCompositorAnswer(compositorDraws); },
+                                  Qt::QueuedConnection);
+    });
+    if (decoration_) {
+        compositorDraws_ = caption_;
+        decoration_->Request(caption_);
+    }
+    SetWindowFlagLive(Qt::FramelessWindowHint, !QtDrawsCaption());
+}
+
+// A compositor that leaves the title bar to the window gets Qt's; one that insists on drawing it
+// (a tiling one, for its tiles) gets no second one from Qt.
+void CMainFrame::OnCompositorAnswer(bool compositorDraws) {
+    if (!decoration_) return;
+    compositorDraws_ = compositorDraws;
+    SetWindowFlagLive(Qt::FramelessWindowHint, !QtDrawsCaption());
 }
 void CMainFrame::SetOnTop(bool on) { SetWindowFlagLive(Qt::WindowStaysOnTopHint, on && keepsAbove_); }
 

@@ -5,9 +5,11 @@
 #include <QMainWindow>
 #include <QPointF>
 #include <QTimer>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "app/compositor_decoration.h"
 #include "app/menus.h"
 #include "app/replay_session.h"
 
@@ -74,6 +76,8 @@ public:
     static std::vector<QRect> AvailableScreens();
     static QRect PrimaryScreenArea();
 
+    void setVisible(bool visible) override;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
@@ -103,6 +107,9 @@ private:
     Qt::Edges ResizeEdges(const QPointF& pos) const;
     void UpdateEdgeCursor(const QPointF& pos);
     void SetCaption(bool on);
+    // Whether Qt draws the caption: wanted, and not drawn by the compositor.
+    bool QtDrawsCaption() const;
+    void OnCompositorAnswer(bool compositorDraws);
     // Whether the window manager has the window: before that, a move places the outer corner itself.
     bool IsMapped() const;
     // Puts the outer corner of the mapped window at a place, the client's size given: the window
@@ -151,6 +158,12 @@ private:
     bool userResizing_ = false;
     QSize chosenSize_;
     bool keepsAbove_ = true;
+
+    bool caption_ = false;
+    // Where the compositor draws title bars on request: the request of the shown window, and what
+    // the compositor does (as asked, until it answers otherwise).
+    std::unique_ptr<CompositorDecoration> decoration_;
+    bool compositorDraws_ = false;
 };
 
 }  // namespace vantrel::app

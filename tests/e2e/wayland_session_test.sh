@@ -146,9 +146,36 @@ wait_for titled captioned || fail "Vantrel's window did not come up"
 sleep 1
 black HEADLESS-1 && fail "Vantrel drew nothing"
 [ -n "$shots" ] && session grim "$work/vantrel.png" && cp "$work/vantrel.png" "$shots/vantrel-wayland-caption.png"
-session "$vantrel" "$work/bare.vtrl" || fail "the second Vantrel did not hand its profile over"
-wait_for titled bare || fail "the running Vantrel did not open the handed profile"
-sleep 1
+# The title bars over a Vantrel window: "sway" where sway draws its title, "qt" where Qt draws its own
+# (its border runs down the window's sides, where the diagram is dark), both, or "none".
+title_bars() {
+    # The window's border style and its corner on the layout; a node's own fields come before its name.
+    set -- $(tree | awk -v name="\"name\": \"$1 - Vantrel\"" '
+        /"border":/ { border = $2; gsub(/[",]/, "", border) }
+        /"(rect|window_rect)": \{/ { box = $1 }
+        /^ *\}/ { box = "" }
+        box != "" && /"x":/ { x[box] = $2 + 0 }
+        box != "" && /"y":/ { y[box] = $2 + 0 }
+        index($0, name) { print border, x["\"rect\":"] + x["\"window_rect\":"], y["\"rect\":"] + y["\"window_rect\":"]; exit }')
+    [ $# -eq 3 ] || return 1
+    bars=""
+    [ "$1" = normal ] && bars=sway
+    session grim -t ppm -g "$(($2 + 1)),$(($3 + 70)) 1x1" - >"$work/pixel.ppm" 2>/dev/null || return 1
+    [ "$(tail -c 3 "$work/pixel.ppm" | od -An -tu1 | awk '{ print ($1 > 200 && $2 > 200 && $3 > 200) }')" = 1 ] &&
+        bars="${bars:+$bars+}qt"
+    echo "${bars:-none}"
+}
+bars_are() { [ "$(title_bars "$1")" = "$2" ]; }
+wait_for bars_are captioned sway || fail "a tiled window with caption has the title bars: $(title_bars captioned)"
+# A tiling compositor draws the titles of its tiles; a floating window, as a gadget is, has what it
+# asks for. Vantrel started with a caption loses it and gets it back, one title bar at a time.
+session swaymsg '[app_id="vantrel"] floating enable' >/dev/null || fail "Vantrel's window could not float"
+for step in bare:none captioned:sway bare:none; do
+    session "$vantrel" "$work/${step%:*}.vtrl" || fail "the second Vantrel did not hand its profile over"
+    wait_for titled "${step%:*}" || fail "the running Vantrel did not open the handed profile"
+    wait_for bars_are "${step%:*}" "${step#*:}" ||
+        fail "after ${step%:*}.vtrl the title bars are $(title_bars "${step%:*}"), not ${step#*:}"
+done
 [ -n "$shots" ] && session grim "$work/vantrel.png" && cp "$work/vantrel.png" "$shots/vantrel-wayland-no-caption.png"
 kill -0 "$vantrel_pid" 2>/dev/null || fail "Vantrel ended"
 grep -i "warning\|could not\|cannot" "$work/vantrel.out" && fail "Vantrel warned"
