@@ -2,12 +2,6 @@
 // a window manager: the frame the manager draws around a captioned window, and the moment it reports
 // that frame, are what the offscreen platform cannot show. The test starts its own Xvfb and openbox
 // and ends them.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -24,70 +18,24 @@
 #include "app/main_frame.h"
 #include "app/vantrel_app.h"
 #include "app/vantrel_doc.h"
+#include "app/window_placement.h"
 #include "app_fakes.h"
 #include "engine/monitor.h"
 #include "profile/profile_file.h"
-
-extern char** environ;
+#include "tests/support/x_server.h"
 
 using namespace vantrel;
 using namespace vantrel::app;
 using namespace vantrel::app::testing;
+using vantrel::testing::ChildProcess;
+using vantrel::testing::PrivateXServer;
+using vantrel::testing::XMonitor;
 
 namespace {
 
-// A child process ended with the object that started it.
-class Child {
-public:
-    Child() = default;
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() { Stop(); }
-    bool Spawn(const std::vector<std::string>& args, const std::vector<std::string>& extraEnv,
-               posix_spawn_file_actions_t* actions = nullptr) {
-        std::vector<char*> argv;
-        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        std::vector<std::string> env(extraEnv);
-        for (char** e = environ; *e; ++e) env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-        envp.push_back(nullptr);
-        if (posix_spawnp(&pid_, argv[0], actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-        return pid_ > 0;
-    }
-    void Stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-// A private X server on a display number it chooses itself.
-bool StartServer(Child& server, std::string* display) {
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    const bool spawned =
-        server.Spawn({"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24"}, {}, &actions);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    std::string number;
-    pollfd readable{fds[0], POLLIN, 0};
-    char c = 0;
-    while (spawned && ::poll(&readable, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) return false;
-    *display = ":" + number;
-    return true;
-}
+// The desk: the primary monitor and a larger one on its right, so part of the screen's area (below
+// the primary) lies on neither.
+const std::vector<XMonitor> kMonitors = {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}};
 
 xcb_connection_t* Connection() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -183,6 +131,8 @@ private slots:
     void switchingProfilesKeepsEachCorner();
     void captionToggleKeepsOuterCorner_data();
     void captionToggleKeepsOuterCorner();
+    void placedOnEitherMonitor_data();
+    void placedOnEitherMonitor();
 
 private:
     std::unique_ptr<TemporaryHome> home_;
@@ -254,15 +204,48 @@ void WindowPositionX11Test::captionToggleKeepsOuterCorner() {
     }
 }
 
+void WindowPositionX11Test::placedOnEitherMonitor_data() {
+    QTest::addColumn<QPoint>("stored");  // the outer corner of a 400 x 300 window in the profile
+    QTest::addColumn<bool>("usable");    // on some monitor, so the window goes there
+    QTest::addColumn<QString>("screenshot");  // the picture of the documentation that shows it
+    QTest::newRow("on the second monitor") << QPoint(1300, 200) << true << QString();
+    QTest::newRow("across the edge between them")
+        << QPoint(900, 100) << true << QStringLiteral("vantrel-x11-two-monitors.png");
+    QTest::newRow("on the second monitor, lower than the first reaches") << QPoint(1100, 800) << true << QString();
+    QTest::newRow("below the first monitor, on neither") << QPoint(100, 850) << false << QString();
+}
+
+// The window goes where the profile has it on whichever monitor that is, and the profile keeps it.
+void WindowPositionX11Test::placedOnEitherMonitor() {
+    QFETCH(QPoint, stored);
+    QFETCH(bool, usable);
+    QFETCH(QString, screenshot);
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    const QString placed = WriteProfile(home_->Path("Placed.vtrl"), stored, 1);
+    const QString other = WriteProfile(home_->Path("Other.vtrl"), QPoint(40, 40), 1);
+    const QPoint expected = usable ? stored : DefaultWindowRect(CMainFrame::PrimaryScreenArea()).topLeft();
+    Program p;
+    QVERIFY(p.app.InitInstance(placed));
+    QTRY_VERIFY(Exposed(&p.Frame()));
+    QTRY_COMPARE(ServerOuterCorner(&p.Frame()), expected);
+    if (!screenshot.isEmpty()) {
+        QTest::qWait(300);  // drawn
+        vantrel::testing::SaveScreenshot(vantrel::testing::GrabScreen(Connection()), qPrintable(screenshot), kMonitors);
+    }
+    p.app.HandleOpenRequest(other);
+    QTRY_COMPARE(ServerOuterCorner(&p.Frame()), QPoint(40, 40));
+    QCOMPARE(StoredCorner(placed), expected);
+}
+
 int main(int argc, char** argv) {
-    Child server;
-    std::string display;
-    if (!StartServer(server, &display)) {
-        std::fputs("window_position_x11_test: cannot start Xvfb (scripts/install-deps installs it)\n", stderr);
+    PrivateXServer server;
+    if (!server.Start(kMonitors)) {
+        std::fputs("window_position_x11_test: no X server\n", stderr);
         return 1;
     }
+    const std::string display = server.Display();
     QTemporaryDir managerHome;
-    Child manager;
+    ChildProcess manager;
     if (!manager.Spawn({"openbox", "--sm-disable"},
                        {"DISPLAY=" + display, "HOME=" + managerHome.path().toStdString(),
                         "XDG_CONFIG_HOME=" + managerHome.path().toStdString() + "/config",

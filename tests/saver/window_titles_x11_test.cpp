@@ -1,12 +1,7 @@
-// The titles the window system shows for lumidra's dialogs, read back from a real X server: the
-// platform adds the application's display name to a title when one is set, which no test on the
-// offscreen platform can see. The test starts its own Xvfb and ends it.
-#include <fcntl.h>
-#include <poll.h>
+// lumidra's windows as a real X server has them, which no test on the offscreen platform can see: the
+// titles of its dialogs (the platform adds the application's display name to a title when one is
+// set), and its full-screen windows on a desk of two monitors. The test starts its own Xvfb and ends it.
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -17,63 +12,53 @@
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "platform/settings_keys.h"
 #include "saver/saver_app.h"
 #include "saver/saver_config_dialog.h"
 #include "saver/saver_prompter.h"
 #include "tests/saver/temp_store.h"
-
-extern char** environ;
+#include "tests/support/x_server.h"
 
 namespace {
 
-// A private X server on a display number it chooses itself; ended when the object goes.
-class PrivateXServer {
-public:
-    bool Start() {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) return false;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-        const char* argv[] = {"Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "1024x768x24", nullptr};
-        const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (rc != 0) {
-            pid_ = -1;
-            ::close(fds[0]);
-            return false;
-        }
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        pollfd readable{fds[0], POLLIN, 0};
-        char c = 0;
-        while (::poll(&readable, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-        ::close(fds[0]);
-        if (number.empty()) return false;
-        display_ = ":" + number;
-        return true;
-    }
-    ~PrivateXServer() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-    }
-    const std::string& Display() const { return display_; }
+// The desk: the primary monitor and a larger one on its right.
+const std::vector<vantrel::testing::XMonitor> kMonitors = {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}};
+const QRect kPrimary(0, 0, 1024, 768);
+const QRect kSecond(1024, 0, 1280, 1024);
 
-private:
-    pid_t pid_ = -1;
-    std::string display_;
-};
+xcb_connection_t* Connection() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// The smallest rectangle holding the area's pixels that are not black.
+QRect LitArea(const QImage& picture, const QRect& area) {
+    int left = area.right() + 1, right = area.left() - 1, top = area.bottom() + 1, bottom = area.top() - 1;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if ((row[x] & 0xffffff) == 0) continue;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
+        }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+bool Covers(const std::vector<QRect>& windows, const QRect& monitor) {
+    return std::find(windows.begin(), windows.end(), monitor) != windows.end();
+}
 
 // _NET_WM_NAME of a window as the window system has it.
 QString WindowSystemTitle(QWidget* window) {
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11) return QStringLiteral("<not on X11>");
-    xcb_connection_t* connection = x11->connection();
+    xcb_connection_t* connection = Connection();
+    if (!connection) return QStringLiteral("<not on X11>");
     auto atom = [connection](const char* name) {
         xcb_intern_atom_reply_t* reply =
             xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
@@ -125,6 +110,7 @@ class WindowTitlesX11Test : public QObject {
 private slots:
     void optionsDialogKeepsItsTitle();
     void browseKeepsItsTitle();
+    void fullScreenDiagramStaysOnPrimaryMonitor();
 
 private:
     vantrel::saver::testing_support::TempStore store_;
@@ -142,10 +128,38 @@ void WindowTitlesX11Test::browseKeepsItsTitle() {
     QCOMPARE(shown.title, QStringLiteral("Browse Vantrel Profiles"));
 }
 
+// lumidra -s on a desk of two monitors: each is covered by a window of its own, and the diagram, at
+// its largest and moving every second, lies on the primary monitor; the other stays black.
+void WindowTitlesX11Test::fullScreenDiagramStaysOnPrimaryMonitor() {
+    QCOMPARE(QGuiApplication::screens().size(), 2);
+    store_.Set(vantrel::platform::Root::CurrentUser, vantrel::platform::kSaverKey, "AreaSize", "100");
+    store_.Set(vantrel::platform::Root::CurrentUser, vantrel::platform::kSaverKey, "Timeout", "1");
+    vantrel::testing::ChildProcess lumidra;
+    QVERIFY(lumidra.Spawn({std::string(VANTREL_BINARY_DIR) + "/saver/lumidra", "-s"}));
+    QTRY_VERIFY_WITH_TIMEOUT(Covers(vantrel::testing::MappedTopLevels(Connection()), kPrimary) &&
+                                 Covers(vantrel::testing::MappedTopLevels(Connection()), kSecond),
+                             10000);
+    // The diagram shows for a second at each place, after a second of black.
+    std::vector<QRect> places;
+    for (int grab = 0; grab < 24; ++grab) {
+        const QImage screen = vantrel::testing::GrabScreen(Connection());
+        QVERIFY(!screen.isNull());
+        QVERIFY(LitArea(screen, kSecond).isEmpty());
+        const QRect lit = LitArea(screen, kPrimary);
+        if (!lit.isEmpty() && std::find(places.begin(), places.end(), lit) == places.end()) {
+            if (places.empty()) vantrel::testing::SaveScreenshot(screen, "lumidra-x11-two-monitors.png", kMonitors);
+            places.push_back(lit);
+        }
+        QTest::qWait(250);
+    }
+    QVERIFY2(places.size() >= 2, "the diagram did not show at two places");
+    QVERIFY(::kill(lumidra.Pid(), 0) == 0);  // still running: nothing ended it early
+}
+
 int main(int argc, char** argv) {
-    PrivateXServer server;
-    if (!server.Start()) {
-        std::fputs("window_titles_x11_test: cannot start Xvfb (scripts/install-deps installs it)\n", stderr);
+    vantrel::testing::PrivateXServer server;
+    if (!server.Start(kMonitors)) {
+        std::fputs("window_titles_x11_test: no X server\n", stderr);
         return 1;
     }
     ::setenv("DISPLAY", server.Display().c_str(), 1);
