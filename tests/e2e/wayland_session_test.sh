@@ -145,7 +145,6 @@ session swaymsg '[title="About Vantrel"] kill' >/dev/null
 wait_for titled captioned || fail "Vantrel's window did not come up"
 sleep 1
 black HEADLESS-1 && fail "Vantrel drew nothing"
-[ -n "$shots" ] && session grim "$work/vantrel.png" && cp "$work/vantrel.png" "$shots/vantrel-wayland-caption.png"
 # The title bars over a Vantrel window: "sway" where sway draws its title, "qt" where Qt draws its own
 # (its border runs down the window's sides, where the diagram is dark), both, or "none".
 title_bars() {
@@ -175,8 +174,9 @@ for step in bare:none captioned:sway bare:none; do
     wait_for titled "${step%:*}" || fail "the running Vantrel did not open the handed profile"
     wait_for bars_are "${step%:*}" "${step#*:}" ||
         fail "after ${step%:*}.vtrl the title bars are $(title_bars "${step%:*}"), not ${step#*:}"
+    [ -n "$shots" ] && session grim -o HEADLESS-1 "$work/vantrel.png" &&
+        cp "$work/vantrel.png" "$shots/vantrel-wayland-$([ "${step#*:}" = none ] && echo no-)caption.png"
 done
-[ -n "$shots" ] && session grim "$work/vantrel.png" && cp "$work/vantrel.png" "$shots/vantrel-wayland-no-caption.png"
 kill -0 "$vantrel_pid" 2>/dev/null || fail "Vantrel ended"
 grep -i "warning\|could not\|cannot" "$work/vantrel.out" && fail "Vantrel warned"
 
