@@ -7,11 +7,16 @@
 #include "diagram/draw.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "diagram/qt/widget_host_window.h"
+#include "diagram/sample_change_host_window.h"
 
 namespace vantrel::app {
 
 CVantrelView::CVantrelView(CVantrelDoc& doc, QWidget* parent)
-    : QWidget(parent), doc_(doc), repaintTarget_(std::make_shared<WidgetHostWindow>(this)) {
+    : QWidget(parent),
+      doc_(doc),
+      // A sample that changes nothing shown neither wakes this thread nor paints.
+      repaintTarget_(
+          std::make_shared<SampleChangeHostWindow>(doc.GetMonitor(), std::make_shared<WidgetHostWindow>(this))) {
     // Every pixel is painted here, and the frame answers for the mouse.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_TransparentForMouseEvents);
