@@ -48,6 +48,8 @@ bool SaverAnimation::Tick() {
     return false;
 }
 
+int SaverAnimation::TicksUntilChange() const { return shown_ ? std::max(timeout_ - tickCount_ + 1, 1) : 1; }
+
 void SaverAnimation::MoveDiagram() {
     const int r1 = random_.Next();
     const int r2 = random_.Next();

@@ -34,6 +34,9 @@ public:
 
     // One tick of the 1-second timer. True when the whole screen is to be erased and repainted.
     bool Tick();
+    // How many ticks from now until Tick next answers true: the rest of the Timeout while the diagram
+    // is shown, one while the screen is black.
+    int TicksUntilChange() const;
     // Draws top from the first number and left from the second.
     void MoveDiagram();
 

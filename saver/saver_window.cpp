@@ -12,6 +12,7 @@
 #include "diagram/draw.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "diagram/qt/widget_host_window.h"
+#include "diagram/sample_change_host_window.h"
 #include "engine/monitor.h"
 #include "profile/profile_start.h"
 
@@ -70,10 +71,47 @@ void BlankingWindow::mouseMoveEvent(QMouseEvent* event) {
     if (rest_->HasLeft(this, event->position().toPoint())) EndOnInput();
 }
 
+namespace {
+
+// Erases its part of the screen to black and paints the diagram in it, in the saver window's
+// coordinates, so that it draws exactly what a paint of the whole window would draw there.
+class DiagramPane final : public QWidget {
+public:
+    DiagramPane(Monitor& monitor, const SaverAnimation& animation, QWidget* parent)
+        : QWidget(parent), monitor_(monitor), animation_(animation) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        // The saver window beneath reads the mouse and ends on it.
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QPainter painter(this);
+        painter.fillRect(event->rect(), Qt::black);
+        painter.translate(-pos());
+        QPainterSurface surface(painter);
+        PaintMonitor(monitor_, surface, animation_.Square());
+    }
+
+private:
+    Monitor& monitor_;
+    const SaverAnimation& animation_;
+};
+
+}  // namespace
+
 SaverWindow::SaverWindow(Monitor& monitor, Options options, QWidget* parent)
-    : BlankingWindow(options.closeOnInput, options.pointerRest, parent), monitor_(monitor), options_(options) {
+    : BlankingWindow(options.closeOnInput, options.pointerRest, parent),
+      monitor_(monitor),
+      options_(options),
+      pane_(new DiagramPane(monitor, animation_, this)) {
+    timer_.setSingleShot(true);
+    // A coarse timer may be 5 % late, a second on the longest wait.
+    timer_.setTimerType(Qt::PreciseTimer);
     timer_.setInterval(1000);
-    connect(&timer_, &QTimer::timeout, this, &SaverWindow::AnimationStep);
+    connect(&timer_, &QTimer::timeout, this, &SaverWindow::TicksDue);
 }
 
 SaverWindow::~SaverWindow() { Stop(); }
@@ -98,8 +136,10 @@ void SaverWindow::Start(QSize clientSize) {
         monitor_.SetShowNames(0);
         monitor_.SetShowValues(0);
     }
-    timer_.start();
-    monitor_.StartCollector(std::make_shared<WidgetHostWindow>(this), false);
+    PlacePane();
+    ScheduleTicks();
+    monitor_.StartCollector(
+        std::make_shared<SampleChangeHostWindow>(monitor_, std::make_shared<WidgetHostWindow>(pane_)), false);
 }
 
 void SaverWindow::Stop() {
@@ -110,15 +150,34 @@ void SaverWindow::Stop() {
 }
 
 void SaverWindow::AnimationStep() {
-    if (animation_.Tick()) update();
+    if (animation_.Tick()) PlacePane();
+    if (timer_.isActive()) ScheduleTicks();
 }
 
-void SaverWindow::paintEvent(QPaintEvent*) {
+void SaverWindow::TicksDue() {
+    bool changed = false;
+    for (int ticks = animation_.TicksUntilChange(); ticks > 0; --ticks) changed = animation_.Tick() || changed;
+    if (changed) PlacePane();
+    ScheduleTicks();
+}
+
+void SaverWindow::ScheduleTicks() { timer_.start(animation_.TicksUntilChange() * 1000); }
+
+void SaverWindow::PlacePane() {
+    if (!animation_.IsShown()) {
+        pane_->hide();
+        return;
+    }
+    // The square's right and bottom edges are drawn on, so they belong to it.
+    const Rect& square = animation_.Square();
+    pane_->setGeometry(square.left, square.top, square.Width() + 1, square.Height() + 1);
+    pane_->show();
+    pane_->update();
+}
+
+void SaverWindow::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    painter.fillRect(rect(), Qt::black);
-    if (!animation_.IsShown()) return;
-    QPainterSurface surface(painter);
-    PaintMonitor(monitor_, surface, animation_.Square());
+    painter.fillRect(event->rect(), Qt::black);
 }
 
 void SaverWindow::closeEvent(QCloseEvent* event) {

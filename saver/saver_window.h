@@ -81,12 +81,14 @@ public:
     // Stops the collector (whatever it answers) and the timer; also done on destruction.
     void Stop();
 
-    // Timer 1's tick.
+    // One tick of the design's 1-second timer 1. The timer itself fires only when a tick is due that
+    // changes the screen (the move to black, the diagram shown again), and stands for the ticks between.
     void AnimationStep();
 
     const SaverAnimation& Animation() const { return animation_; }
     const settings::SaverSettings& Settings() const { return settings_; }
     bool IsTimerActive() const { return timer_.isActive(); }
+    // Milliseconds from the last tick to the next one that changes the screen.
     int TimerInterval() const { return timer_.interval(); }
 
 protected:
@@ -94,11 +96,20 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // The ticks up to the next one that changes the screen, all at once.
+    void TicksDue();
+    void ScheduleTicks();
+    // The diagram pane takes the square's place, or leaves the screen black.
+    void PlacePane();
+
     Monitor& monitor_;
     Options options_;
     settings::SaverSettings settings_;
     SaverAnimation animation_;
     QTimer timer_;
+    // The square is a child of its own, so a sample repaints and sends the X server only the square;
+    // the black around it stays as it is.
+    QWidget* pane_;
     bool started_ = false;
 };
 

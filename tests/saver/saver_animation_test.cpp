@@ -174,6 +174,37 @@ TEST(SaverAnimationTest, SquareChangesOnlyWhenBlanking) {
     EXPECT_EQ(animation.Square(), moved);
 }
 
+// The saver's timer sleeps until the next tick that answers true and then runs the ticks in between
+// at once; that must give the same changes at the same ticks as ticking every second.
+class TicksUntilChangeTest : public testing::TestWithParam<int> {};
+
+TEST_P(TicksUntilChangeTest, JumpingToTheNextChangeMissesNoTickThatChanges) {
+    const int timeout = GetParam();
+    constexpr int kTicks = 120;
+    SaverAnimation everySecond;
+    everySecond.Start(1024, 768, 40, timeout, 7);
+    std::vector<int> changes;
+    for (int tick = 1; tick <= kTicks; ++tick)
+        if (everySecond.Tick()) changes.push_back(tick);
+
+    SaverAnimation jumping;
+    jumping.Start(1024, 768, 40, timeout, 7);
+    std::vector<int> jumps;
+    for (int tick = 0;;) {
+        const int ticks = jumping.TicksUntilChange();
+        ASSERT_GE(ticks, 1);
+        if (tick + ticks > kTicks) break;
+        for (int i = 1; i < ticks; ++i) ASSERT_FALSE(jumping.Tick()) << "a tick before the change changed";
+        ASSERT_TRUE(jumping.Tick());
+        tick += ticks;
+        jumps.push_back(tick);
+    }
+    EXPECT_EQ(jumps, changes);
+    EXPECT_EQ(jumping.Square(), everySecond.Square());
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, TicksUntilChangeTest, testing::Values(1, 2, 20, 100));
+
 struct ClampRow {
     const char* name;
     int stored;

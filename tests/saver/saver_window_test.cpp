@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <atomic>
 #include <chrono>
@@ -18,6 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "diagram/draw.h"
+#include "diagram/qt/qpainter_surface.h"
 #include "engine/clock.h"
 #include "engine/collector.h"
 #include "engine/monitor.h"
@@ -96,7 +99,7 @@ TEST_F(SaverWindowTest, StartLaysOutTheCentredSquareAndRunsTimerAndCollector) {
     EXPECT_EQ(window.Animation().Square(), (Rect{270, 142, 754, 626}));
     EXPECT_TRUE(window.Animation().IsShown());
     EXPECT_TRUE(window.IsTimerActive());
-    EXPECT_EQ(window.TimerInterval(), 1000);
+    EXPECT_EQ(window.TimerInterval(), 21000) << "the first move comes Timeout + 1 seconds after the start";
     EXPECT_TRUE(Collector::IsRunning());
     EXPECT_EQ(monitor_.GetShowNames(), 1);
     EXPECT_EQ(monitor_.GetShowValues(), 1);
@@ -335,6 +338,75 @@ TEST_F(SaverWindowTest, PaintsOnlyInsideTheSquareAndBlackWhileHidden) {
     lit = CountLit(Render(window), moved);
     EXPECT_GT(lit.inside, 0);
     EXPECT_EQ(lit.outside, 0) << "nothing is left at the old place";
+}
+
+// The timer wakes the saver only for the ticks that change the screen: the move to black, and the
+// diagram shown again a second later.
+struct WakeRow {
+    const char* name;
+    int timeout;
+    int ticks;     // AnimationSteps after the start
+    bool shown;
+    int interval;  // ms to the next wake-up
+};
+
+class SaverWakeTest : public SaverWindowTest, public testing::WithParamInterface<WakeRow> {};
+
+TEST_P(SaverWakeTest, TimerIsDueAtTheNextChangeOnly) {
+    UseNumbers("40", std::to_string(GetParam().timeout));
+    SaverWindow window(monitor_, {.closeOnInput = false, .seed = 1});
+    window.Start({1024, 768});
+    for (int i = 0; i < GetParam().ticks; ++i) window.AnimationStep();
+    EXPECT_EQ(window.Animation().IsShown(), GetParam().shown);
+    EXPECT_TRUE(window.IsTimerActive());
+    EXPECT_EQ(window.TimerInterval(), GetParam().interval);
+}
+
+const WakeRow kWakeRows[] = {
+    {"AtStart", 3, 0, true, 4000},
+    {"OneTickIn", 3, 1, true, 3000},
+    {"LastShownTick", 3, 3, true, 1000},
+    {"Black", 3, 4, false, 1000},
+    {"ShownAgainForTimeoutSeconds", 3, 5, true, 3000},
+    {"TimeoutOneAtStart", 1, 0, true, 2000},
+    {"TimeoutOneBlack", 1, 2, false, 1000},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rows, SaverWakeTest, testing::ValuesIn(kWakeRows), test_support::RowName());
+
+TEST_F(SaverWindowTest, RealTimerBlanksAfterTimeoutPlusOneSecond) {
+    UseNumbers("40", "1");
+    SaverWindow window(monitor_, {.closeOnInput = false, .seed = 1});
+    window.Start({640, 480});
+    const auto start = std::chrono::steady_clock::now();
+    while (window.Animation().IsShown() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    EXPECT_FALSE(window.Animation().IsShown());
+    EXPECT_EQ(window.Animation().TickCount(), 0) << "the ticks of the wait ran, the move among them";
+    EXPECT_EQ(window.TimerInterval(), 1000);
+}
+
+// Only the square is repainted after a sample; what the screen shows must be what a paint of the whole
+// window, black first and the diagram in its square, would show.
+TEST_F(SaverWindowTest, SquareShowsWhatAWholeScreenPaintShows) {
+    UseNumbers("40", "20");
+    SaverWindow window(monitor_, {.closeOnInput = false, .seed = 4242});
+    window.resize(800, 600);
+    window.Start({800, 600});
+    WaitUntilSampling(monitor_);
+    window.Stop();  // the cells stay as they are from here on
+
+    QImage whole(800, 600, QImage::Format_RGB32);
+    whole.fill(Qt::black);
+    {
+        QPainter painter(&whole);
+        QPainterSurface surface(painter);
+        PaintMonitor(monitor_, surface, window.Animation().Square());
+    }
+    const QImage shown = Render(window);
+    ASSERT_EQ(shown.size(), whole.size());
+    EXPECT_EQ(CountLit(shown, window.Animation().Square()).outside, 0);
+    EXPECT_TRUE(shown == whole);
 }
 
 TEST_F(SaverWindowTest, ProfileBackColourStaysInsideTheDiagram) {
