@@ -34,9 +34,10 @@ void CVantrelView::ShowMonitor(Monitor* monitor) {
 void CVantrelView::paintEvent(QPaintEvent* event) {
     Monitor& monitor = shown_ ? *shown_ : doc_.GetMonitor();
     const MonitorSettings settings = monitor.GetMonitorSettings();
+    const QColor back = ToQColor(settings.BackColor);
     QPainter painter(this);
-    painter.fillRect(event->rect(), ToQColor(settings.BackColor));
-    QPainterSurface surface(painter);
+    painter.fillRect(event->rect(), back);
+    QPainterSurface surface(painter, cache_, rect(), back);
     PaintMonitor(monitor, surface, Rect{0, 0, width(), height()});
 }
 

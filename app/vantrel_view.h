@@ -4,6 +4,7 @@
 // its caption (drag, double-click, context menu).
 #include <QWidget>
 
+#include "diagram/qt/paint_cache.h"
 #include "engine/host.h"
 
 namespace vantrel {
@@ -33,6 +34,8 @@ private:
     CVantrelDoc& doc_;
     const HostWindowPtr repaintTarget_;
     Monitor* shown_ = nullptr;
+    // What stayed the same since the last paint is copied rather than drawn again.
+    PaintCache cache_;
 };
 
 }  // namespace vantrel::app

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "diagram/draw.h"
+#include "diagram/qt/paint_cache.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "diagram/qt/widget_host_window.h"
 #include "diagram/sample_change_host_window.h"
@@ -91,13 +92,15 @@ protected:
         QPainter painter(this);
         painter.fillRect(event->rect(), Qt::black);
         painter.translate(-pos());
-        QPainterSurface surface(painter);
+        QPainterSurface surface(painter, cache_, geometry(), Qt::black);
         PaintMonitor(monitor_, surface, animation_.Square());
     }
 
 private:
     Monitor& monitor_;
     const SaverAnimation& animation_;
+    // What stayed the same since the last paint is copied rather than drawn again.
+    PaintCache cache_;
 };
 
 }  // namespace

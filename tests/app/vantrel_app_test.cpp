@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QComboBox>
 #include <QToolButton>
 #include <QTest>
@@ -29,6 +30,8 @@
 #include "app/vantrel_view.h"
 #include "app/window_placement.h"
 #include "app_fakes.h"
+#include "diagram/draw.h"
+#include "diagram/qt/qpainter_surface.h"
 #include "engine/host.h"
 #include "engine/monitor.h"
 #include "platform/product_info.h"
@@ -166,6 +169,7 @@ private slots:
     void displayLabelsLeaveModifiedStateAlone();
     void recentFilesAppearInFileMenu();
     void viewErasesInBackColor();
+    void viewRepaintShowsWhatAFreshPaintShows();
     void repaintRequestAfterViewIsGoneDoesNothing();
     void collectorMessagesReachGuiThread();
     void droppedFileOpensAsProfile();
@@ -751,6 +755,29 @@ void VantrelAppTest::viewErasesInBackColor() {
     QVERIFY(!image.isNull());
     QCOMPARE(QColor(image.pixel(0, 0)), QColor(Qt::white));
     QCOMPARE(QColor(image.pixel(image.width() - 1, image.height() - 1)), QColor(Qt::white));
+}
+
+// The view keeps what stayed the same from one paint to the next; a repaint must still show the
+// pixels of painting the diagram afresh over the BackColor.
+void VantrelAppTest::viewRepaintShowsWhatAFreshPaintShows() {
+    const QString path = WriteProfile(home_->Path("Blue.vtrl"), [](MonitorSettings& s) { s.BackColor = 0x402000; });
+    Program p;
+    QVERIFY(p.Start(path));
+    p.WaitUntilCollecting();
+    QVERIFY(p.Mon().StopCollector());
+    CVantrelView* view = p.Frame().View();
+    QImage fresh(view->size(), QImage::Format_RGB32);
+    fresh.fill(ToQColor(p.Mon().GetMonitorSettings().BackColor));
+    {
+        QPainter painter(&fresh);
+        QPainterSurface surface(painter);
+        PaintMonitor(p.Mon(), surface, Rect{0, 0, view->width(), view->height()});
+    }
+    for (const char* paint : {"first", "second"}) {
+        QImage shown(view->size(), QImage::Format_RGB32);
+        view->render(&shown);
+        QVERIFY2(shown == fresh, paint);
+    }
 }
 
 void VantrelAppTest::repaintRequestAfterViewIsGoneDoesNothing() {

@@ -403,10 +403,13 @@ TEST_F(SaverWindowTest, SquareShowsWhatAWholeScreenPaintShows) {
         QPainterSurface surface(painter);
         PaintMonitor(monitor_, surface, window.Animation().Square());
     }
-    const QImage shown = Render(window);
-    ASSERT_EQ(shown.size(), whole.size());
-    EXPECT_EQ(CountLit(shown, window.Animation().Square()).outside, 0);
-    EXPECT_TRUE(shown == whole);
+    // Rendered into an image twice: the second repaint copies what the first kept.
+    for (const char* paint : {"first", "second"}) {
+        QImage shown(800, 600, QImage::Format_RGB32);
+        window.render(&shown);
+        EXPECT_EQ(CountLit(shown, window.Animation().Square()).outside, 0) << paint;
+        EXPECT_TRUE(shown == whole) << paint;
+    }
 }
 
 TEST_F(SaverWindowTest, ProfileBackColourStaysInsideTheDiagram) {
