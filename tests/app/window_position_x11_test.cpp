@@ -5,6 +5,8 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
@@ -36,6 +38,10 @@ namespace {
 // The desk: the primary monitor and a larger one on its right, so part of the screen's area (below
 // the primary) lies on neither.
 const std::vector<XMonitor> kMonitors = {{0, 0, 1024, 768}, {1024, 0, 1280, 1024}};
+
+// How long a step may wait for the X server and the window manager. Generous: under a loaded make test
+// a window can take several seconds to be mapped, and a wait ends as soon as its condition holds.
+constexpr int kServerWaitMs = 30000;
 
 xcb_connection_t* Connection() {
     auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -84,6 +90,25 @@ QPoint ServerOuterCorner(CMainFrame* window) {
     const bool framed = extents[0] + extents[1] + extents[2] + extents[3] != 0;
     if (framed != window->HasCaption()) return unfinished;
     return corner - QPoint(static_cast<int>(extents[0]), static_cast<int>(extents[2]));
+}
+
+// Whether the outer corner comes to `corner` and is still there a moment later. Caption changes given
+// at once are framed by the window manager one after the other, and a read between two of them can
+// meet the right corner before the next one moves it away and back.
+bool CornerSettlesAt(CMainFrame* window, QPoint corner) {
+    QDeadlineTimer deadline(kServerWaitMs);
+    while (!deadline.hasExpired()) {
+        const auto left = static_cast<int>(deadline.remainingTime());
+        if (!QTest::qWaitFor([&] { return ServerOuterCorner(window) == corner; }, left)) return false;
+        QTest::qWait(150);
+        if (ServerOuterCorner(window) == corner) return true;
+    }
+    return false;
+}
+
+QString CornerText(CMainFrame* window) {
+    const QPoint corner = ServerOuterCorner(window);
+    return QStringLiteral("the outer corner is at %1, %2").arg(corner.x()).arg(corner.y());
 }
 
 struct Program {
@@ -153,21 +178,21 @@ void WindowPositionX11Test::switchingProfilesKeepsEachCorner() {
     const QString first = WriteProfile(home_->Path("First.vtrl"), QPoint(300, 300), startCaption);
     Program p;
     QVERIFY(p.app.InitInstance(first));
-    QTRY_VERIFY(Exposed(&p.Frame()));
-    QTRY_COMPARE(ServerOuterCorner(&p.Frame()), QPoint(300, 300));
+    QTRY_VERIFY_WITH_TIMEOUT(Exposed(&p.Frame()), kServerWaitMs);
+    QVERIFY2(CornerSettlesAt(&p.Frame(), QPoint(300, 300)), qPrintable(CornerText(&p.Frame())));
     for (int round = 0; round < 2; ++round) {
         p.app.HandleOpenRequest(captioned);
         QCoreApplication::processEvents();
         p.app.HandleOpenRequest(plain);
         QCoreApplication::processEvents();
     }
-    QTRY_COMPARE(ServerOuterCorner(&p.Frame()), QPoint(0, 0));
+    QVERIFY2(CornerSettlesAt(&p.Frame(), QPoint(0, 0)), qPrintable(CornerText(&p.Frame())));
     p.app.HandleOpenRequest(captioned);
-    QTRY_COMPARE(ServerOuterCorner(&p.Frame()), QPoint(200, 150));
+    QVERIFY2(CornerSettlesAt(&p.Frame(), QPoint(200, 150)), qPrintable(CornerText(&p.Frame())));
     QCOMPARE(StoredCorner(plain), QPoint(0, 0));
     QCOMPARE(StoredCorner(first), QPoint(300, 300));
     p.app.HandleOpenRequest(plain);
-    QTRY_COMPARE(ServerOuterCorner(&p.Frame()), QPoint(0, 0));
+    QVERIFY2(CornerSettlesAt(&p.Frame(), QPoint(0, 0)), qPrintable(CornerText(&p.Frame())));
     QCOMPARE(StoredCorner(captioned), QPoint(200, 150));
 }
 
@@ -191,15 +216,15 @@ void WindowPositionX11Test::captionToggleKeepsOuterCorner() {
     const QString toggled = WriteProfile(home_->Path("Toggled.vtrl"), QPoint(120, 90), caption);
     Program p;
     QVERIFY(p.app.InitInstance(afterOpen ? other : toggled));
-    QTRY_VERIFY(Exposed(&p.Frame()));
+    QTRY_VERIFY_WITH_TIMEOUT(Exposed(&p.Frame()), kServerWaitMs);
     if (afterOpen) p.app.HandleOpenRequest(toggled);
-    QTRY_COMPARE(ServerOuterCorner(&p.Frame()), QPoint(120, 90));
+    QVERIFY2(CornerSettlesAt(&p.Frame(), QPoint(120, 90)), qPrintable(CornerText(&p.Frame())));
     for (int i = 0; i < 3; ++i) {
         for (int k = 0; k < atOnce; ++k) {
             p.Frame().Action(Command::Caption)->trigger();
             QCOMPARE(p.Frame().WindowRect().topLeft(), QPoint(120, 90));
         }
-        QTRY_COMPARE(ServerOuterCorner(&p.Frame()), QPoint(120, 90));
+        QVERIFY2(CornerSettlesAt(&p.Frame(), QPoint(120, 90)), qPrintable(CornerText(&p.Frame())));
         QCOMPARE(p.Frame().WindowRect().topLeft(), QPoint(120, 90));
     }
 }
@@ -226,14 +251,14 @@ void WindowPositionX11Test::placedOnEitherMonitor() {
     const QPoint expected = usable ? stored : DefaultWindowRect(CMainFrame::PrimaryScreenArea()).topLeft();
     Program p;
     QVERIFY(p.app.InitInstance(placed));
-    QTRY_VERIFY(Exposed(&p.Frame()));
-    QTRY_COMPARE(ServerOuterCorner(&p.Frame()), expected);
+    QTRY_VERIFY_WITH_TIMEOUT(Exposed(&p.Frame()), kServerWaitMs);
+    QVERIFY2(CornerSettlesAt(&p.Frame(), expected), qPrintable(CornerText(&p.Frame())));
     if (!screenshot.isEmpty()) {
         QTest::qWait(300);  // drawn
         vantrel::testing::SaveScreenshot(vantrel::testing::GrabScreen(Connection()), qPrintable(screenshot), kMonitors);
     }
     p.app.HandleOpenRequest(other);
-    QTRY_COMPARE(ServerOuterCorner(&p.Frame()), QPoint(40, 40));
+    QVERIFY2(CornerSettlesAt(&p.Frame(), QPoint(40, 40)), qPrintable(CornerText(&p.Frame())));
     QCOMPARE(StoredCorner(placed), expected);
 }
 
@@ -246,7 +271,10 @@ int main(int argc, char** argv) {
     const std::string display = server.Display();
     QTemporaryDir managerHome;
     ChildProcess manager;
-    if (!manager.Spawn({"openbox", "--sm-disable"},
+    // The window manager runs its start-up command once it manages new windows; a window mapped while
+    // it is still starting can be left unmanaged and never exposed.
+    const std::string ready = managerHome.path().toStdString() + "/ready";
+    if (!manager.Spawn({"openbox", "--sm-disable", "--startup", "touch " + ready},
                        {"DISPLAY=" + display, "HOME=" + managerHome.path().toStdString(),
                         "XDG_CONFIG_HOME=" + managerHome.path().toStdString() + "/config",
                         "XDG_CACHE_HOME=" + managerHome.path().toStdString() + "/cache"})) {
@@ -256,8 +284,8 @@ int main(int argc, char** argv) {
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     QApplication app(argc, argv);
-    for (int i = 0; i < 100 && !WindowManagerRuns(); ++i) QTest::qWait(50);
-    if (!WindowManagerRuns()) {
+    const auto managing = [&] { return QFileInfo::exists(QString::fromStdString(ready)) && WindowManagerRuns(); };
+    if (!QTest::qWaitFor(managing, kServerWaitMs)) {
         std::fputs("window_position_x11_test: openbox did not start\n", stderr);
         return 1;
     }
