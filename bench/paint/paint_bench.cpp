@@ -2,8 +2,9 @@
 // baseline that paints the same primitives (lines, circles, polylines, opaque texts) with QPainter
 // directly, from geometry captured once. BM_MonitorPaint paints one sample per iteration the way the
 // gadget does: every cell value differs from the frame before, the area is erased to the background
-// colour, and the paint cache lives from one paint to the next. BM_MonitorPaintDirect is the same
-// without the cache; BM_MonitorRepaintUnchanged repaints one frame again, as an expose does.
+// colour (by the surface, from its paint cache that lives from one paint to the next).
+// BM_MonitorPaintDirect is the same without the cache, the area erased first as hosts did;
+// BM_MonitorRepaintUnchanged repaints one frame again, as an expose does.
 #include <benchmark/benchmark.h>
 
 #include <QGuiApplication>
@@ -136,17 +137,19 @@ void BM_MonitorPaint(benchmark::State& state) {
     PaintCache cache;
     int frame = 0;
     int kept = 0;
+    int redrawn = 0;
     for (auto _ : state) {
         SetFrameValues(monitor, ++frame);
         QPainter painter(&image);
-        painter.fillRect(image.rect(), Qt::black);
         {
             QPainterSurface surface(painter, cache, image.rect(), Qt::black);
             PaintMonitor(monitor, surface, {0, 0, kSize, kSize});
         }
         kept += cache.LastFrame().kept;
+        redrawn += cache.LastFrame().imageRedrawn ? 1 : 0;
     }
     state.counters["kept"] = benchmark::Counter(kept, benchmark::Counter::kAvgIterations);
+    state.counters["redrawn"] = benchmark::Counter(redrawn, benchmark::Counter::kAvgIterations);
     benchmark::DoNotOptimize(image.constBits());
 }
 BENCHMARK(BM_MonitorPaint)->Unit(benchmark::kMicrosecond);
@@ -174,7 +177,6 @@ void BM_MonitorRepaintUnchanged(benchmark::State& state) {
     PaintCache cache;
     for (auto _ : state) {
         QPainter painter(&image);
-        painter.fillRect(image.rect(), Qt::black);
         QPainterSurface surface(painter, cache, image.rect(), Qt::black);
         PaintMonitor(monitor, surface, {0, 0, kSize, kSize});
     }

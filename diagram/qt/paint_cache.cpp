@@ -37,6 +37,15 @@ QRect OutwardRect(double left, double top, double right, double bottom) {
     return QRect(QPoint(l, t), QPoint(r, b));
 }
 
+// Whether glyphs with this ink box leave no pixel outside target: a glyph's coverage lies in the
+// pixels its box touches, give or take the half pixel that hinting may move an edge by.
+bool GlyphsFit(const QRectF& ink, const QRect& target) {
+    if (ink.isEmpty()) return true;
+    constexpr double kHinting = 0.5;
+    return std::floor(ink.left() - kHinting) >= target.left() && std::floor(ink.top() - kHinting) >= target.top() &&
+           std::ceil(ink.right() + kHinting) <= target.right() + 1 && std::ceil(ink.bottom() + kHinting) <= target.bottom() + 1;
+}
+
 QPointF Device(Point p, double offset) { return {p.x + offset, p.y + offset}; }
 
 // Liang-Barsky: whether the segment a-b passes through the rectangle.
@@ -90,6 +99,11 @@ struct Composer {
     void Check(const QFont& font, const QFontMetrics& metrics);
     // The glyphs of s (InAlphabet) side by side, as the shaper would place them; the total advance in 64ths.
     int Compose(const std::string& s, QGlyphRun* run, QRectF* inkOut) const;
+    int Advance(const std::string& s) const {
+        int x = 0;
+        for (char c : s) x += advance[static_cast<unsigned char>(c)];
+        return x;
+    }
 };
 
 // One line laid out the way drawText lays out a single line; false when it did not give one line.
@@ -187,13 +201,14 @@ struct PaintCache::Shaped {
 };
 
 struct PaintCache::FontEntry {
-    FontEntry(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device) {
+    FontEntry(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device), height(metrics.height()) {
         // A point size depends on the device, and decorations are drawn apart from the glyphs: both
         // are left to drawText.
         laysOut = f.pixelSize() > 0 && !f.underline() && !f.strikeOut() && !f.overline();
     }
     QFont font;
     QFontMetrics metrics;
+    int height = 0;
     bool laysOut = false;
     std::unordered_map<std::string, Shaped> texts;
     Composer composer;
@@ -229,13 +244,16 @@ const PaintCache::Shaped& PaintCache::Shape(int font, const std::string& text, b
         if (entry.composer.usable && entry.composer.Composable(text)) {
             // Composing is cheaper than looking up, and keeps the changing values out of the table.
             composed_->runs.clear();
-            QGlyphRun run;
-            QRectF ink;
-            const int total = entry.composer.Compose(text, &run, &ink);
+            int total = 0;
+            if (withGlyphs) {
+                QGlyphRun run;
+                total = entry.composer.Compose(text, &run, &composed_->ink);
+                composed_->runs.push_back(run);
+            } else {
+                total = entry.composer.Advance(text);
+            }
             composed_->width = RoundSixtyFourths(total);
             composed_->advance = total / 64.0;
-            composed_->ink = ink;
-            if (withGlyphs) composed_->runs.push_back(run);
             return *composed_;
         }
     }
@@ -259,6 +277,13 @@ void PaintCache::BeginFrame(const QRect& area, const QColor& backdrop) {
 }
 
 void PaintCache::Add(Item item) {
+    // Kept relative to the area, so that a frame moved as a whole (the screen saver's square) still
+    // finds its unchanged drawing.
+    const int dx = area_.left();
+    const int dy = area_.top();
+    for (Point& p : item.points) p = {p.x - dx, p.y - dy};
+    item.box = {item.box.left - dx, item.box.top - dy, item.box.right - dx, item.box.bottom - dy};
+    item.bounds.translate(-dx, -dy);
     std::size_t h = std::hash<int>()(static_cast<int>(item.kind));
     Combine(h, static_cast<std::size_t>(item.pen.style));
     Combine(h, static_cast<std::size_t>(item.pen.width));
@@ -335,6 +360,22 @@ void PaintCache::AddText(int font, Color text, Color back, const std::string& s,
     Add(std::move(item));
 }
 
+bool PaintCache::Overlap(const Item& a, const Item& b) {
+    if (a.kind == Kind::Circle && b.kind == Kind::Circle) {
+        // The grid and critical circles share a centre: rings apart do not meet, whatever their boxes.
+        const double ra = std::abs(a.box.right - a.box.left) * 0.5;
+        const double rb = std::abs(b.box.right - b.box.left) * 0.5;
+        const double oa = PixelOffset(EffectivePenWidth(a.pen));
+        const double ob = PixelOffset(EffectivePenWidth(b.pen));
+        const double d = std::hypot((a.box.left + a.box.right) * 0.5 + oa - (b.box.left + b.box.right) * 0.5 - ob,
+                                    (a.box.top + a.box.bottom) * 0.5 + oa - (b.box.top + b.box.bottom) * 0.5 - ob);
+        const double reach = (EffectivePenWidth(a.pen) + EffectivePenWidth(b.pen)) * 0.5 + 2 * kBleed;
+        return d <= ra + rb + reach && d >= std::abs(ra - rb) - reach;
+    }
+    // A pixel both change lies in both boxes, and each item touches it.
+    return Touches(a, b.bounds) && Touches(b, a.bounds);
+}
+
 bool PaintCache::Touches(const Item& item, const QRect& r) {
     if (!item.bounds.intersects(r)) return false;
     const QRectF pixels(r.left(), r.top(), r.width(), r.height());
@@ -368,7 +409,10 @@ bool PaintCache::Touches(const Item& item, const QRect& r) {
     return true;
 }
 
-void PaintCache::Draw(QPainter& painter, const Item& item) {
+void PaintCache::Draw(QPainter& painter, const Item& item, QPoint at) {
+    // Back to the coordinates the direct path uses, in whole numbers before anything is converted.
+    const auto Device = [at](Point p, double offset) { return QPointF(p.x + at.x() + offset, p.y + at.y() + offset); };
+    const Rect itemBox{item.box.left + at.x(), item.box.top + at.y(), item.box.right + at.x(), item.box.bottom + at.y()};
     switch (item.kind) {
         case Kind::Line:
         case Kind::Polyline: {
@@ -379,7 +423,7 @@ void PaintCache::Draw(QPainter& painter, const Item& item) {
             } else {
                 std::vector<QPointF> points(item.points.size());
                 std::transform(item.points.begin(), item.points.end(), points.begin(),
-                               [offset](Point p) { return Device(p, offset); });
+                               [&Device, offset](Point p) { return Device(p, offset); });
                 painter.drawPolyline(points.data(), static_cast<int>(points.size()));
             }
             return;
@@ -387,9 +431,8 @@ void PaintCache::Draw(QPainter& painter, const Item& item) {
         case Kind::Circle: {
             painter.setPen(ToQPen(item.pen));
             const double offset = PixelOffset(EffectivePenWidth(item.pen));
-            const double radius = std::abs(item.box.right - item.box.left) * 0.5;
-            const QPointF centre((item.box.left + item.box.right) * 0.5 + offset,
-                                 (item.box.top + item.box.bottom) * 0.5 + offset);
+            const double radius = std::abs(itemBox.right - itemBox.left) * 0.5;
+            const QPointF centre((itemBox.left + itemBox.right) * 0.5 + offset, (itemBox.top + itemBox.bottom) * 0.5 + offset);
             painter.drawEllipse(centre, radius, radius);
             return;
         }
@@ -397,12 +440,12 @@ void PaintCache::Draw(QPainter& painter, const Item& item) {
             break;
     }
     const FontEntry& entry = fonts_[static_cast<std::size_t>(item.font)];
-    const QRect target = ToQRect(item.box);
+    const QRect target = ToQRect(itemBox);
     const int flags = TextFlags(item.format);
     const Shaped* shaped = item.format == TextFormat::WordBreakCenter ? nullptr : &Shape(item.font, item.s, true);
     if (item.back != ColorNone) {
         const QRect cells = shaped != nullptr
-                                ? SingleLineCells(target, item.format, shaped->width, entry.metrics.height())
+                                ? SingleLineCells(target, item.format, shaped->width, entry.height)
                                 : entry.metrics.boundingRect(target, flags, QString::fromStdString(item.s));
         painter.fillRect(cells.intersected(target), ToQColor(item.back));
     }
@@ -416,7 +459,7 @@ void PaintCache::Draw(QPainter& painter, const Item& item) {
     const QRectF box(target);
     QPointF origin(box.left(), box.top());
     if (item.format == TextFormat::Center) origin.rx() += (box.width() - shaped->advance) / 2;
-    const bool clip = !box.contains(shaped->ink.translated(origin).adjusted(-kBleed, -kBleed, kBleed, kBleed));
+    const bool clip = !GlyphsFit(shaped->ink.translated(origin), target);
     if (clip) {
         painter.save();
         painter.setClipRect(box, Qt::IntersectClip);
@@ -449,15 +492,15 @@ void PaintCache::FinishFrame(QPainter& painter) {
         // An item is taken from the image when it was drawn the same in the last frame and no item
         // drawn before it now can touch its pixels: then drawing the changed ones after the image
         // gives the pixels of drawing everything in order.
-        std::vector<QRect> changing;
+        std::vector<const Item*> changing;
         for (std::size_t i = 0; i < items_.size(); ++i) {
             const Item& item = items_[i];
-            bool keepIt = area_.contains(item.bounds) && previous_.count(item) != 0 &&
+            bool keepIt = QRect(QPoint(0, 0), area_.size()).contains(item.bounds) && previous_.count(item) != 0 &&
                           overlapped_.count(item.hash) == 0 &&
                           (item.kind != Kind::Text || fonts_[static_cast<std::size_t>(item.font)].laysOut);
             if (keepIt) {
-                for (const QRect& r : changing) {
-                    if (Touches(item, r)) {
+                for (const Item* other : changing) {
+                    if (Overlap(item, *other)) {
                         keepIt = false;
                         overlapped_.insert(item.hash);
                         break;
@@ -468,13 +511,13 @@ void PaintCache::FinishFrame(QPainter& painter) {
                 keep[i] = 1;
                 ++kept;
             } else {
-                changing.push_back(item.bounds);
+                changing.push_back(&item);
             }
         }
     }
 
     if (kept > 0) {
-        bool same = kept_.format() == format && keptArea_ == area_ && keptBackdrop_ == backdrop_ &&
+        bool same = kept_.format() == format && kept_.size() == area_.size() && keptBackdrop_ == backdrop_ &&
                     keptItems_.size() == static_cast<std::size_t>(kept);
         for (std::size_t i = 0, k = 0; same && i < items_.size(); ++i) {
             if (keep[i]) same = keptItems_[k++] == items_[i];
@@ -486,13 +529,11 @@ void PaintCache::FinishFrame(QPainter& painter) {
             QPainter image(&kept_);
             image.setRenderHints(painter.renderHints());
             image.setBrush(Qt::NoBrush);
-            image.translate(-area_.topLeft());
             for (std::size_t i = 0; i < items_.size(); ++i) {
                 if (!keep[i]) continue;
-                Draw(image, items_[i]);
+                Draw(image, items_[i], QPoint(0, 0));
                 keptItems_.push_back(items_[i]);
             }
-            keptArea_ = area_;
             keptBackdrop_ = backdrop_;
             last_.imageRedrawn = true;
         }
@@ -501,9 +542,11 @@ void PaintCache::FinishFrame(QPainter& painter) {
         painter.drawImage(area_.topLeft(), kept_);
         painter.setCompositionMode(mode);
         last_.kept = kept;
+    } else if (area_.isValid() && backdrop_.isValid()) {
+        painter.fillRect(area_, backdrop_);
     }
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (!keep[i]) Draw(painter, items_[i]);
+        if (!keep[i]) Draw(painter, items_[i], area_.topLeft());
     }
 
     previous_.clear();

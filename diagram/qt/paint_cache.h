@@ -44,7 +44,8 @@ public:
     void AddPolyline(const PenDesc& pen, const Point* points, int count);
     void AddCircle(const PenDesc& pen, const Rect& box);
     void AddText(int font, Color text, Color back, const std::string& s, const Rect& box, TextFormat format);
-    // Draws the recorded frame with painter, whose state is the surface's starting state.
+    // Erases the area to the backdrop and draws the recorded frame with painter, whose state is the
+    // surface's starting state.
     void FinishFrame(QPainter& painter);
 
     // How the last frame was drawn, for tests and benchmarks.
@@ -71,6 +72,7 @@ private:
         std::string s;
         std::size_t hash = 0;
         QRect bounds;  // every pixel the item may change lies in here
+        // Coordinates are relative to the area's top left.
         bool operator==(const Item& other) const;
     };
     struct ItemHash {
@@ -80,9 +82,12 @@ private:
     void Add(Item item);
     // Valid until the next call: a composed text lives in composed_.
     const Shaped& Shape(int font, const std::string& text, bool withGlyphs);
-    void Draw(QPainter& painter, const Item& item);
+    // Draws an item recorded relative to the area with the area's top left at `at`.
+    void Draw(QPainter& painter, const Item& item, QPoint at);
     // Whether item may change a pixel of r.
     static bool Touches(const Item& item, const QRect& r);
+    // Whether some pixel may be changed by both.
+    static bool Overlap(const Item& a, const Item& b);
     bool CanKeep(QPainter& painter, QImage::Format* format) const;
 
     std::deque<FontEntry> fonts_;
@@ -99,7 +104,6 @@ private:
 
     QImage kept_;
     std::vector<Item> keptItems_;
-    QRect keptArea_;
     QColor keptBackdrop_;
     Report last_;
 };

@@ -81,7 +81,8 @@ QFont ToQFont(const FontDesc& desc) {
 QPainterSurface::QPainterSurface(QPainter& painter)
     : painter_(painter),
       defaultFont_(painter.font()),
-      defaultMetrics_(painter.font(), painter.device()) {
+      defaultMetrics_(painter.font(), painter.device()),
+      defaultHeight_(defaultMetrics_.height()) {
     // The host's painter gets its own state back when the surface goes.
     painter_.save();
     painter_.setRenderHint(QPainter::Antialiasing, true);
@@ -117,6 +118,7 @@ FontDesc QPainterSurface::SelectFont(const FontDesc& font) {
         if (!customDesc_ || !(*customDesc_ == font)) {
             customFont_ = ToQFont(font);
             customMetrics_.emplace(customFont_, painter_.device());
+            customHeight_ = customMetrics_->height();
             customDesc_ = font;
             customWidths_.clear();
         }
@@ -146,7 +148,7 @@ Size QPainterSurface::MeasureText(const std::string& text, TextFormat format, in
         QRect r = fm.boundingRect(QRect(0, 0, std::max(wrapWidth, 1), 0), TextFlags(format), QString::fromStdString(text));
         return {r.width(), std::max(r.height(), fm.height())};
     }
-    return {TextWidth(text), fm.height()};
+    return {TextWidth(text), LineHeight()};
 }
 
 int QPainterSurface::TextWidth(const std::string& text) {

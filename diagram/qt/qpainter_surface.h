@@ -26,9 +26,9 @@ public:
     // text on white. Lines and circles are antialiased. The painter's state is restored when the
     // surface is destroyed.
     explicit QPainterSurface(QPainter& painter);
-    // The same, drawing what it is given when it is destroyed and reusing what the cache kept of the
-    // frames before. The host promises that area is filled with backdrop when painting starts, so
-    // that an image of the unchanged drawing over the backdrop can stand for drawing it again.
+    // The same, drawing what it is given when it is destroyed, on area erased to backdrop, and
+    // reusing what the cache kept of the frames before: an image of the unchanged drawing over the
+    // backdrop stands for erasing and drawing it again.
     QPainterSurface(QPainter& painter, PaintCache& cache, const QRect& area, const QColor& backdrop);
     ~QPainterSurface() override;
     QPainterSurface(const QPainterSurface&) = delete;
@@ -47,6 +47,8 @@ public:
 
 private:
     const QFontMetrics& Metrics() const { return usingCustomFont_ ? *customMetrics_ : defaultMetrics_; }
+    // Asked for every text measured, so kept apart from the metrics.
+    int LineHeight() const { return usingCustomFont_ ? customHeight_ : defaultHeight_; }
     // A diagram measures each label and value text several times while it fits and places it;
     // shaping it once per surface and font is enough.
     int TextWidth(const std::string& text);
@@ -59,10 +61,12 @@ private:
     // The empty description stands for the font the painter came with.
     QFont defaultFont_;
     QFontMetrics defaultMetrics_;
+    int defaultHeight_ = 0;
     // Building a font means asking the font database, so the last one is kept.
     std::optional<FontDesc> customDesc_;
     QFont customFont_;
     std::optional<QFontMetrics> customMetrics_;
+    int customHeight_ = 0;
     bool usingCustomFont_ = false;
     QHash<QString, int> defaultWidths_;
     QHash<QString, int> customWidths_;

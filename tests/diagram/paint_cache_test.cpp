@@ -19,7 +19,8 @@ using namespace vantrel;
 
 namespace {
 
-using Change = std::function<void(Monitor&, QSize&)>;
+// Changes the diagram, or the window size and the area painted in it.
+using Change = std::function<void(Monitor&, QSize&, QRect&)>;
 
 void BuildMonitor(Monitor& m, int axes) {
     m.InitDiagram();
@@ -58,10 +59,10 @@ QImage PaintDirect(Monitor& m, QSize size, const QRect& area, const QColor& outs
     return image;
 }
 
+// The cached path erases the area itself.
 void PaintCached(Monitor& m, PaintCache& cache, QImage& image, const QRect& area, const QColor& outside) {
     image.fill(outside);
     QPainter painter(&image);
-    painter.fillRect(area, Backdrop(m));
     QPainterSurface surface(painter, cache, area, Backdrop(m));
     PaintMonitor(m, surface, {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
 }
@@ -108,11 +109,12 @@ void PaintCacheTest::framesMatchTheDirectPaint_data() {
     QTest::addColumn<QRect>("area");
     QTest::addColumn<Change>("change");
 
-    const Change none = [](Monitor&, QSize&) {};
+    const Change none = [](Monitor&, QSize&, QRect&) {};
     QTest::newRow("values only, 32 axes") << 32 << QSize(600, 600) << QRect(0, 0, 600, 600) << none;
     QTest::newRow("values only, 7 axes, wide") << 7 << QSize(500, 300) << QRect(0, 0, 500, 300) << none;
     QTest::newRow("square inside a larger window") << 12 << QSize(520, 400) << QRect(90, 20, 360, 360) << none;
-    QTest::newRow("font changes") << 32 << QSize(600, 600) << QRect(0, 0, 600, 600) << Change([](Monitor& m, QSize&) {
+    QTest::newRow("square moves") << 12 << QSize(520, 400) << QRect(90, 20, 360, 360) << Change([](Monitor&, QSize&, QRect&) {});
+    QTest::newRow("font changes") << 32 << QSize(600, 600) << QRect(0, 0, 600, 600) << Change([](Monitor& m, QSize&, QRect&) {
         FontDesc font;
         font.height = 17;
         font.weight = 700;
@@ -121,23 +123,24 @@ void PaintCacheTest::framesMatchTheDirectPaint_data() {
     });
     // Slanting the font keeps its advances: the texts stay where they were.
     QTest::newRow("font turns italic, same widths") << 32 << QSize(600, 600) << QRect(0, 0, 600, 600)
-                                                   << Change([](Monitor& m, QSize&) {
+                                                   << Change([](Monitor& m, QSize&, QRect&) {
                                                           FontDesc font;
                                                           m.GetFont(&font);
                                                           font.italic = 1;
                                                           m.SetFont(&font);
                                                       });
-    QTest::newRow("underlined italic font") << 16 << QSize(500, 500) << QRect(0, 0, 500, 500) << Change([](Monitor& m, QSize&) {
+    QTest::newRow("underlined italic font") << 16 << QSize(500, 500) << QRect(0, 0, 500, 500) << Change([](Monitor& m, QSize&, QRect&) {
         FontDesc font;
         font.height = -13;
         font.italic = 1;
         font.underline = 1;
         m.SetFont(&font);
     });
-    QTest::newRow("size changes") << 32 << QSize(600, 600) << QRect(0, 0, 600, 600) << Change([](Monitor&, QSize& size) {
+    QTest::newRow("size changes") << 32 << QSize(600, 600) << QRect(0, 0, 600, 600) << Change([](Monitor&, QSize& size, QRect& area) {
         size = QSize(430, 470);
+        area = QRect(QPoint(0, 0), size);
     });
-    QTest::newRow("colours change") << 24 << QSize(500, 500) << QRect(0, 0, 500, 500) << Change([](Monitor& m, QSize&) {
+    QTest::newRow("colours change") << 24 << QSize(500, 500) << QRect(0, 0, 500, 500) << Change([](Monitor& m, QSize&, QRect&) {
         MonitorSettings s = m.GetMonitorSettings();
         s.BackColor = 0xf0f0f0;
         s.TextColor = 0x202080;
@@ -148,19 +151,19 @@ void PaintCacheTest::framesMatchTheDirectPaint_data() {
         m.SetMonitorSettings(s);
         m.ApplyAppearance();
     });
-    QTest::newRow("labels change") << 20 << QSize(500, 500) << QRect(0, 0, 500, 500) << Change([](Monitor& m, QSize&) {
+    QTest::newRow("labels change") << 20 << QSize(500, 500) << QRect(0, 0, 500, 500) << Change([](Monitor& m, QSize&, QRect&) {
         m.SetAxisName(3, "Disk Queue Length on the system volume");
         m.SetAxisName(4, "Réseau: octets reçus/s");
         m.SetAxisName(5, "Память");
         m.SetShowNumbers(1);
     });
     QTest::newRow("grid and critical circle change") << 20 << QSize(500, 500) << QRect(0, 0, 500, 500)
-                                                     << Change([](Monitor& m, QSize&) {
+                                                     << Change([](Monitor& m, QSize&, QRect&) {
                                                             m.SetGridStep(25);
                                                             m.SetCriticalBorder(60);
                                                         });
     QTest::newRow("values hidden, then a status text") << 20 << QSize(400, 400) << QRect(0, 0, 400, 400)
-                                                       << Change([](Monitor& m, QSize&) {
+                                                       << Change([](Monitor& m, QSize&, QRect&) {
                                                               m.SetShowValues(0);
                                                               m.SetStatusText("Opening the counters...");
                                                           });
@@ -181,11 +184,8 @@ void PaintCacheTest::framesMatchTheDirectPaint() {
     // whether the cache noticed; the unchanged repaint between them is an expose.
     for (int frame = 0; frame < 8; ++frame) {
         if (frame == 4) {
-            change(monitor, size);
-            if (size != cached.size()) {
-                cached = QImage(size, QImage::Format_RGB32);
-                area = QRect(QPoint(0, 0), size);
-            }
+            change(monitor, size, area);
+            if (size != cached.size()) cached = QImage(size, QImage::Format_RGB32);
         }
         if (frame != 3) SetValues(monitor, frame);
         const QImage direct = PaintDirect(monitor, size, area, outside);
