@@ -31,13 +31,12 @@ void CVantrelView::ShowMonitor(Monitor* monitor) {
     update();
 }
 
-void CVantrelView::paintEvent(QPaintEvent* event) {
+void CVantrelView::paintEvent(QPaintEvent*) {
     Monitor& monitor = shown_ ? *shown_ : doc_.GetMonitor();
     const MonitorSettings settings = monitor.GetMonitorSettings();
-    const QColor back = ToQColor(settings.BackColor);
+    // The surface erases the view to BackColor, as far as this paint reaches.
     QPainter painter(this);
-    painter.fillRect(event->rect(), back);
-    QPainterSurface surface(painter, cache_, rect(), back);
+    QPainterSurface surface(painter, cache_, rect(), ToQColor(settings.BackColor));
     PaintMonitor(monitor, surface, Rect{0, 0, width(), height()});
 }
 

@@ -88,9 +88,9 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent* event) override {
+    void paintEvent(QPaintEvent*) override {
+        // The surface erases the square to black.
         QPainter painter(this);
-        painter.fillRect(event->rect(), Qt::black);
         painter.translate(-pos());
         QPainterSurface surface(painter, cache_, geometry(), Qt::black);
         PaintMonitor(monitor_, surface, animation_.Square());
