@@ -5,6 +5,7 @@
 #include <xcb/xcb.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QGuiApplication>
 #include <QTest>
@@ -136,12 +137,17 @@ void WindowTitlesX11Test::fullScreenDiagramStaysOnPrimaryMonitor() {
     store_.Set(vantrel::platform::Root::CurrentUser, vantrel::platform::kSaverKey, "Timeout", "1");
     vantrel::testing::ChildProcess lumidra;
     QVERIFY(lumidra.Spawn({std::string(VANTREL_BINARY_DIR) + "/saver/lumidra", "-s"}));
+    // Generous waits: under a loaded make test the windows can take seconds to come, and each wait ends
+    // as soon as its condition holds.
+    constexpr int kWaitMs = 30000;
     QTRY_VERIFY_WITH_TIMEOUT(Covers(vantrel::testing::MappedTopLevels(Connection()), kPrimary) &&
                                  Covers(vantrel::testing::MappedTopLevels(Connection()), kSecond),
-                             10000);
-    // The diagram shows for a second at each place, after a second of black.
+                             kWaitMs);
+    // The diagram shows for a second at each place, after a second of black. The second monitor stays
+    // black through three pictures of it that differ (in place, or at least in the values drawn).
     std::vector<QRect> places;
-    for (int grab = 0; grab < 24; ++grab) {
+    QDeadlineTimer deadline(kWaitMs);
+    while (places.size() < 3 && !deadline.hasExpired()) {
         const QImage screen = vantrel::testing::GrabScreen(Connection());
         QVERIFY(!screen.isNull());
         QVERIFY(LitArea(screen, kSecond).isEmpty());
@@ -152,7 +158,7 @@ void WindowTitlesX11Test::fullScreenDiagramStaysOnPrimaryMonitor() {
         }
         QTest::qWait(250);
     }
-    QVERIFY2(places.size() >= 2, "the diagram did not show at two places");
+    QVERIFY2(places.size() == 3, "the diagram was not drawn three times over");
     QVERIFY(::kill(lumidra.Pid(), 0) == 0);  // still running: nothing ended it early
 }
 
