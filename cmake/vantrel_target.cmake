@@ -4,6 +4,9 @@ function(vantrel_setup_target target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align
     -Woverloaded-virtual -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough)
+  # One section per function, so a program can drop what it never calls and lay out what it does
+  # call together (kestovar).
+  target_compile_options(${target} PRIVATE -ffunction-sections)
   if(VANTREL_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
   endif()
