@@ -3,6 +3,7 @@
 // keeps the last two snapshots, so rates come from their difference.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -324,7 +325,9 @@ private:
         std::string entries;
     };
     std::optional<ProcFolders> procFolders_;
-    std::string listingBuffer_;
+    // The listing's buffer, left uninitialised: only the part the kernel fills becomes resident.
+    static constexpr std::size_t kProcListingBytes = 16384;
+    std::unique_ptr<char[]> procListing_;
     std::string path_;
     std::string content_;
     std::string small_;

@@ -594,11 +594,10 @@ bool SnapshotReader::CountProcessesFromLinks(std::uint64_t* processes) {
     if (!procFolders_) return false;
     struct stat info {};
     const std::string& entries = procFolders_->entries;
-    listingBuffer_.resize(std::max(listingBuffer_.size(), entries.size()));
     const bool same = ::fstat(procFd_, &info) == 0 && ::lseek(procFd_, 0, SEEK_SET) == 0 &&
-                      ::getdents64(procFd_, listingBuffer_.data(), entries.size()) ==
+                      ::getdents64(procFd_, procListing_.get(), entries.size()) ==
                           static_cast<ssize_t>(entries.size()) &&
-                      std::memcmp(listingBuffer_.data(), entries.data(), entries.size()) == 0 &&
+                      std::memcmp(procListing_.get(), entries.data(), entries.size()) == 0 &&
                       info.st_nlink >= procFolders_->links;
     if (!same) {
         procFolders_.reset();
@@ -628,12 +627,12 @@ bool SnapshotReader::ListProcFolder(std::uint64_t* processes) {
         CloseProcFolder();
         return false;
     }
-    listingBuffer_.resize(std::max<std::size_t>(listingBuffer_.size(), 32768));
+    if (!procListing_) procListing_ = std::make_unique_for_overwrite<char[]>(kProcListingBytes);
     std::string entries;
     std::uint64_t count = 0, folders = 0;
     bool beforeProcesses = true;
     for (;;) {
-        const ssize_t n = ::getdents64(procFd_, listingBuffer_.data(), listingBuffer_.size());
+        const ssize_t n = ::getdents64(procFd_, procListing_.get(), kProcListingBytes);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             CloseProcFolder();
@@ -641,14 +640,14 @@ bool SnapshotReader::ListProcFolder(std::uint64_t* processes) {
         }
         if (n == 0) break;
         for (ssize_t at = 0; at < n;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(listingBuffer_.data() + at);
+            const auto* entry = reinterpret_cast<const dirent64*>(procListing_.get() + at);
             if (IsNumericName(entry->d_name)) {
                 ++count;
                 beforeProcesses = false;
             } else if (beforeProcesses && std::strcmp(entry->d_name, "self") == 0) {
                 beforeProcesses = false;
             } else if (beforeProcesses) {
-                entries.append(listingBuffer_.data() + at, entry->d_reclen);
+                entries.append(procListing_.get() + at, entry->d_reclen);
                 if (entry->d_type == DT_DIR) ++folders;
             }
             at += entry->d_reclen;
@@ -656,7 +655,7 @@ bool SnapshotReader::ListProcFolder(std::uint64_t* processes) {
     }
     *processes = count;
     if (::fstat(procFd_, &after) == 0 && after.st_nlink == before.st_nlink && !beforeProcesses &&
-        !entries.empty() && before.st_nlink == count + folders) {
+        !entries.empty() && entries.size() <= kProcListingBytes && before.st_nlink == count + folders) {
         procFolders_ = ProcFolders{folders, std::move(entries)};
     } else {
         procFolders_.reset();
