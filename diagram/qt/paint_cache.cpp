@@ -29,12 +29,12 @@ bool IsPlainText(const QString& s) {
     return std::all_of(s.begin(), s.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x0590 && c.unicode() != 0x7f; });
 }
 
+// A line's corner may sit at the end of the int range, from a wild value: the box is held far
+// enough inside it that converting and measuring it stay defined.
 QRect OutwardRect(double left, double top, double right, double bottom) {
-    const int l = static_cast<int>(std::floor(left));
-    const int t = static_cast<int>(std::floor(top));
-    const int r = static_cast<int>(std::ceil(right));
-    const int b = static_cast<int>(std::ceil(bottom));
-    return QRect(QPoint(l, t), QPoint(r, b));
+    static constexpr double kLimit = 1 << 28;
+    const auto whole = [](double x) { return static_cast<int>(std::clamp(x, -kLimit, kLimit)); };
+    return QRect(QPoint(whole(std::floor(left)), whole(std::floor(top))), QPoint(whole(std::ceil(right)), whole(std::ceil(bottom))));
 }
 
 // Whether glyphs with this ink box leave no pixel outside target: a glyph's coverage lies in the

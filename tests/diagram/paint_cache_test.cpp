@@ -114,6 +114,10 @@ void PaintCacheTest::framesMatchTheDirectPaint_data() {
     QTest::newRow("values only, 7 axes, wide") << 7 << QSize(500, 300) << QRect(0, 0, 500, 300) << none;
     QTest::newRow("square inside a larger window") << 12 << QSize(520, 400) << QRect(90, 20, 360, 360) << none;
     QTest::newRow("square moves") << 12 << QSize(520, 400) << QRect(90, 20, 360, 360) << Change([](Monitor&, QSize&, QRect&) {});
+    // A tiny negative multiplier from a hand-edited profile makes every value of the axis hugely
+    // negative: a corner of each line lies at the end of the coordinate range.
+    QTest::newRow("a value far out of range") << 12 << QSize(400, 400) << QRect(0, 0, 400, 400)
+                                              << Change([](Monitor& m, QSize&, QRect&) { m.SetMultiplier(5, -1e-12); });
     QTest::newRow("font changes") << 32 << QSize(600, 600) << QRect(0, 0, 600, 600) << Change([](Monitor& m, QSize&, QRect&) {
         FontDesc font;
         font.height = 17;
