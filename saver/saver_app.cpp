@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QScreen>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QWindow>
 #include <csignal>
 #include <memory>
@@ -178,12 +177,8 @@ int RunPreview(QApplication& app, std::uint64_t id) {
     window.show();
 
     // The preview ends with the window it lives in (its owner closed the settings page, say).
-    QTimer watch;
-    watch.setInterval(1000);
-    QObject::connect(&watch, &QTimer::timeout, &app, [id] {
-        if (!ForeignWindowSize(id)) QCoreApplication::exit(0);
-    });
-    watch.start();
+    const ForeignWindowWatch watch(id, [] { QCoreApplication::exit(0); });
+    if (!watch.Watching()) return 0;
     const int status = app.exec();
     window.Stop();
     return status;

@@ -2,6 +2,7 @@
 // titles of its dialogs (the platform adds the application's display name to a title when one is
 // set), and its full-screen windows on a desk of two monitors. The test starts its own Xvfb and ends it.
 #include <signal.h>
+#include <sys/wait.h>
 #include <xcb/xcb.h>
 
 #include <QApplication>
@@ -112,6 +113,7 @@ private slots:
     void optionsDialogKeepsItsTitle();
     void browseKeepsItsTitle();
     void fullScreenDiagramStaysOnPrimaryMonitor();
+    void previewEndsWithTheWindowItLivesIn();
 
 private:
     vantrel::saver::testing_support::TempStore store_;
@@ -160,6 +162,40 @@ void WindowTitlesX11Test::fullScreenDiagramStaysOnPrimaryMonitor() {
     }
     QVERIFY2(places.size() == 3, "the diagram was not drawn three times over");
     QVERIFY(::kill(lumidra.Pid(), 0) == 0);  // still running: nothing ended it early
+}
+
+// A preview draws inside another program's window (a settings page's pane) and ends, without being
+// told, when that window goes.
+void WindowTitlesX11Test::previewEndsWithTheWindowItLivesIn() {
+    xcb_connection_t* connection = Connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    const xcb_window_t pane = xcb_generate_id(connection);
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, pane, screen->root, 100, 100, 320, 240, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+    xcb_map_window(connection, pane);
+    xcb_flush(connection);
+    vantrel::testing::ChildProcess lumidra;
+    QVERIFY(lumidra.Spawn({std::string(VANTREL_BINARY_DIR) + "/saver/lumidra", "-window-id", std::to_string(pane)}));
+    const auto children = [connection, pane] {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, pane), nullptr);
+        const int count = tree ? xcb_query_tree_children_length(tree) : 0;
+        std::free(tree);
+        return count;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(children() > 0, 10000);
+
+    xcb_destroy_window(connection, pane);
+    xcb_flush(connection);
+    // Looked at without reaping it, so that the process object still waits for its own child.
+    const auto ended = [&lumidra] {
+        siginfo_t info{};
+        return ::waitid(P_PID, static_cast<id_t>(lumidra.Pid()), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               info.si_pid == lumidra.Pid();
+    };
+    QTRY_VERIFY2_WITH_TIMEOUT(ended(), "the preview did not end within 5 seconds of its window", 5000);
+    const int status = lumidra.Wait();
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
 }
 
 int main(int argc, char** argv) {
