@@ -47,15 +47,27 @@ bool ReadWhole(int fd, bool fromStart, std::string* content) {
 }
 
 KeptFiles::~KeptFiles() {
-    for (const auto& [path, fd] : files_) ::close(fd);
+    for (const auto& [path, file] : files_) ::close(file.fd);
+}
+
+void KeptFiles::NextRound() {
+    ++round_;
+    std::erase_if(files_, [this](const auto& entry) {
+        if (round_ - entry.second.lastRound <= kIdleRounds) return false;
+        ::close(entry.second.fd);
+        return true;
+    });
 }
 
 bool KeptFiles::Read(const std::string& path, std::string* content) {
     if (const auto kept = files_.find(path); kept != files_.end()) {
-        if (ReadWhole(kept->second, true, content)) return true;
+        if (ReadWhole(kept->second.fd, true, content)) {
+            kept->second.lastRound = round_;
+            return true;
+        }
         // Gone (an ended process, a removed device) or never readable twice: what has the name now
         // is opened afresh below.
-        ::close(kept->second);
+        ::close(kept->second.fd);
         files_.erase(kept);
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -65,7 +77,7 @@ bool KeptFiles::Read(const std::string& path, std::string* content) {
         return false;
     }
     if (files_.size() < capacity_ && MadeAtEachRead(fd)) {
-        files_.emplace(path, fd);
+        files_.emplace(path, File{fd, round_});
     } else {
         ::close(fd);
     }

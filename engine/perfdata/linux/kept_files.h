@@ -26,12 +26,22 @@ public:
     // stays open for the next read while there is room; any other (a copy of /proc in a test's
     // folder, a file that a rename may replace) is opened and closed each time.
     bool Read(const std::string& path, std::string* content);
+    // Called once a read of the machine (a collection, a listing): closes what none of the last
+    // kIdleRounds read, such as the files of a process whose counters were removed, which would
+    // otherwise hold their room for good.
+    void NextRound();
+    static constexpr unsigned kIdleRounds = 100;
     // How many descriptors are kept.
     std::size_t size() const { return files_.size(); }
 
 private:
+    struct File {
+        int fd;
+        unsigned long long lastRound;  // when it was last read
+    };
     std::size_t capacity_;
-    std::unordered_map<std::string, int> files_;
+    unsigned long long round_ = 0;
+    std::unordered_map<std::string, File> files_;
 };
 
 // What fd holds, to the end, into content, whose storage is reused (files of /proc report no size);

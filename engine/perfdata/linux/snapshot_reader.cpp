@@ -295,6 +295,7 @@ void SnapshotReader::Read(const Demand& demand, Snapshot* s) {
     const Sources need = demand.sources;
     s->sources = need;
     s->timeNs = clockNs_();
+    kept_.NextRound();
     if (need & kStat) ReadStat(s);
     if (need & kMeminfo) ReadMeminfo(s);
     if (need & kOvercommit) ReadOvercommit(s);

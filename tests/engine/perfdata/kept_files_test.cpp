@@ -103,5 +103,20 @@ TEST(KeptFiles, BeyondItsRoomFilesAreReadButNotKept) {
     EXPECT_NE(text.find('/'), std::string::npos) << text;
 }
 
+TEST(KeptFiles, WhatNoCollectionReadsForLongIsLetGo) {
+    KeptFiles files(8);
+    std::string text;
+    ASSERT_TRUE(files.Read("/proc/uptime", &text));
+    ASSERT_TRUE(files.Read("/proc/loadavg", &text));
+    ASSERT_EQ(files.size(), 2u);
+    for (unsigned round = 0; round <= KeptFiles::kIdleRounds; ++round) {
+        files.NextRound();
+        ASSERT_TRUE(files.Read("/proc/loadavg", &text));
+    }
+    EXPECT_EQ(files.size(), 1u);
+    ASSERT_TRUE(files.Read("/proc/uptime", &text));
+    EXPECT_EQ(files.size(), 2u);
+}
+
 }  // namespace
 }  // namespace vantrel::perf::procfs
