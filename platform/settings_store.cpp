@@ -401,7 +401,7 @@ struct SettingsSnapshot::Contents {
     std::string damage;
 };
 
-SettingsSnapshot::SettingsSnapshot(Root root) : root_(root) {
+SettingsSnapshot::SettingsSnapshot(Root root) {
     auto contents = std::make_shared<Contents>();
     lastDamage.clear();
     contents->status = Load(root, &contents->doc);

@@ -45,7 +45,6 @@ public:
     StoreStatus DeleteValue(std::string_view name);
 
     bool IsOpen() const { return open_; }
-    Root GetRoot() const { return root_; }
     const std::string& GetPath() const { return path_; }
 
 private:
@@ -67,11 +66,9 @@ public:
     // As SettingsKey::Open(root, keyPath) followed by QueryValue(name, out, bufferSize).
     StoreStatus QueryValue(std::string_view keyPath, std::string_view name, std::string* out,
                            std::size_t bufferSize = 4096) const;
-    Root GetRoot() const { return root_; }
 
 private:
     struct Contents;
-    Root root_;
     std::shared_ptr<const Contents> contents_;
 };
 

@@ -69,7 +69,6 @@ public:
 
     // Console mode skips every status report and system-log entry.
     void SetConsole(bool console) { console_ = console; }
-    bool IsConsole() const { return console_; }
 
     // The service's main: takes the control signals, reports start pending, runs the profile and
     // reports stopped with the last recorded error. Returns the process exit code.

@@ -23,7 +23,6 @@ public:
     void Remove(int index);
 
     const std::vector<std::string>& Entries() const { return entries_; }
-    int Capacity() const { return capacity_; }
 
 private:
     int capacity_;
