@@ -1,13 +1,13 @@
 #pragma once
 // The collector thread: one per process. It opens a query on the monitor's counter source, adds one
-// counter per axis, and collects at start + k x Interval (or at once when an update is requested,
-// which starts the schedule afresh), stores the values into the Monitor, lets the log writer record
-// them and asks the host window to repaint. Between samples it sleeps until the next one is due or a
-// stop, an update or a changed interval wakes it. The clock it paces itself with and the way its
-// thread is made are the monitor's (MonitorOptions). One process-wide control block with its own
-// lock decides who runs; its lock is always taken before the Monitor's lock, never the other way
-// round. Monitor::StartCollector, StopCollector and RequestUpdate forward here; none of them may be
-// called while holding the Monitor's lock.
+// counter per axis, and collects at start + k x Interval (or at once when an update is requested, which
+// starts the schedule afresh), stores the values into the Monitor, hands the sample to the monitor's
+// sinks and asks the host window to repaint. Between samples it sleeps until the next one is due or a
+// stop, an update or a changed interval wakes it. The clock it paces itself with and the way its thread
+// is made are the monitor's (MonitorOptions). One process-wide control block with its own lock decides
+// who runs; its lock is always taken before the Monitor's lock, never the other way round.
+// Monitor::StartCollector, StopCollector and RequestUpdate forward here; none of them may be called
+// while holding the Monitor's lock.
 #include <cstdint>
 
 #include "engine/host.h"

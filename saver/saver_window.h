@@ -81,8 +81,8 @@ public:
     // Stops the collector (whatever it answers) and the timer; also done on destruction.
     void Stop();
 
-    // One tick of the design's 1-second timer 1. The timer itself fires only when a tick is due that
-    // changes the screen (the move to black, the diagram shown again), and stands for the ticks between.
+    // One tick of the 1-second animation. The timer itself fires only when a tick is due that changes
+    // the screen (the move to black, the diagram shown again), and stands for the ticks between.
     void AnimationStep();
 
     const SaverAnimation& Animation() const { return animation_; }
