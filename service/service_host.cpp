@@ -22,8 +22,8 @@
 #include "profile/log_writer.h"
 #include "profile/profile_start.h"
 #include "service/command_line.h"
-#include "settings/service_settings.h"
 #include "service/endpoint/configured_endpoint.h"
+#include "settings/service_settings.h"
 
 namespace vantrel::service {
 
