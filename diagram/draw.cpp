@@ -77,10 +77,11 @@ private:
 
     std::string ComposeAxisLabel(int i) const;
     double ScaleValue(int axis, int line) const;
-    // Formats and measures the value texts of an axis into valueTexts_; returns their total size.
+    // Formats and measures the value texts of an axis, appended to valueTexts_ for the drawing to
+    // take again; returns their total size.
     TextSize MeasureValueTexts(int axis);
-    // Draws the texts MeasureValueTexts made last.
-    void DrawValueTexts(int left, int top);
+    // Draws the value texts of an axis that MeasureValueTexts made.
+    void DrawValueTexts(int axis, int left, int top);
     void Circle(int radius);
 
     struct ValueText {
@@ -97,7 +98,9 @@ private:
     int radius_ = 0;
     int gap_ = 0;
     std::optional<FontDesc> previousFont_;
-    std::vector<ValueText> valueTexts_;  // one per visible Line, reused from axis to axis
+    std::vector<ValueText> valueTexts_;  // one per visible Line and axis, made while fitting the radius
+    std::vector<std::size_t> valueStart_;  // where each axis's texts begin in valueTexts_
+    std::vector<TextSize> valueSize_;      // and their total size
 };
 
 void WindrosePainter::Run() {
@@ -138,6 +141,9 @@ std::string WindrosePainter::ComposeAxisLabel(int i) const {
 void WindrosePainter::FitRadius() {
     if (d_.tools.font) previousFont_ = s_.SelectFont(*d_.tools.font);
     gap_ = s_.MeasureText("  ", TextFormat::Left).width;
+    valueTexts_.clear();
+    valueStart_.assign(static_cast<std::size_t>(AxisCount()), 0);
+    valueSize_.assign(static_cast<std::size_t>(AxisCount()), {});
 
     int rmin = radius_;
     int m = 0;  // with labels off it keeps the widest value text met so far
@@ -155,7 +161,8 @@ void WindrosePainter::FitRadius() {
             d_.axes[i].composedLabel.clear();
         }
         if (ShowValues()) {
-            TextSize values = MeasureValueTexts(i);
+            const TextSize values = MeasureValueTexts(i);
+            valueSize_[i] = values;
             m = std::max(m, values.width);
             valueHeight = values.height;
         }
@@ -227,7 +234,8 @@ void WindrosePainter::DrawAxes() {
         }
 
         if (ShowValues()) {
-            TextSize values = MeasureValueTexts(i);
+            // FitRadius measured them, with the same font.
+            const TextSize values = valueSize_[i];
             const int left = dx > 0 ? tx : dx < 0 ? tx - values.width : tx - values.width / 2;
             int top;
             if (dy < 0) {
@@ -237,7 +245,7 @@ void WindrosePainter::DrawAxes() {
             } else {
                 top = labelDrawn ? box.bottom : ty - values.height / 2;
             }
-            DrawValueTexts(left, top);
+            DrawValueTexts(i, left, top);
         }
     }
 
@@ -314,7 +322,7 @@ double WindrosePainter::ScaleValue(int axis, int line) const {
 
 TextSize WindrosePainter::MeasureValueTexts(int axis) {
     TextSize total;
-    valueTexts_.clear();
+    valueStart_[axis] = valueTexts_.size();
     for (int j = 0; j < d_.lineCount; ++j) {
         const LineData& line = d_.lines[j];
         if (!line.visible) continue;
@@ -329,8 +337,10 @@ TextSize WindrosePainter::MeasureValueTexts(int axis) {
     return total;
 }
 
-void WindrosePainter::DrawValueTexts(int left, int top) {
-    for (const ValueText& value : valueTexts_) {
+void WindrosePainter::DrawValueTexts(int axis, int left, int top) {
+    const std::size_t end = axis + 1 < AxisCount() ? valueStart_[axis + 1] : valueTexts_.size();
+    for (std::size_t k = valueStart_[axis]; k < end; ++k) {
+        const ValueText& value = valueTexts_[k];
         const LineData& line = *value.line;
         const std::string& text = value.text;
         const Size size = value.size;
