@@ -16,6 +16,7 @@ namespace vantrel {
 
 namespace {
 
+constexpr std::size_t kMaxFonts = 16;
 constexpr std::size_t kMaxTextsPerFont = 4096;
 constexpr std::size_t kMaxOverlapped = 4096;
 // How far antialiasing may reach beyond a stroke's geometry or a glyph's box.
@@ -271,6 +272,15 @@ const PaintCache::Shaped& PaintCache::Shape(int font, const std::string& text, b
 }
 
 void PaintCache::BeginFrame(const QRect& area, const QColor& backdrop) {
+    if (fonts_.size() > kMaxFonts) {
+        // Each font keeps its shaped texts; after many changes of font, start afresh. Recorded items
+        // name fonts by number, so they go too.
+        fonts_.clear();
+        fontIds_.clear();
+        previous_.clear();
+        keptItems_.clear();
+        kept_ = QImage();
+    }
     area_ = area;
     backdrop_ = backdrop;
     items_.clear();

@@ -33,7 +33,8 @@ public:
     PaintCache(const PaintCache&) = delete;
     PaintCache& operator=(const PaintCache&) = delete;
 
-    // For QPainterSurface: fonts are named by a number that stays the same from frame to frame.
+    // For QPainterSurface, after BeginFrame: fonts are named by a number that stays the same from
+    // frame to frame.
     int FontId(const QFont& font, QPaintDevice* device);
     const QFontMetrics& Metrics(int font) const;
     // The advance of a single line, as QFontMetrics::horizontalAdvance gives it.

@@ -93,8 +93,8 @@ QPainterSurface::QPainterSurface(QPainter& painter)
 QPainterSurface::QPainterSurface(QPainter& painter, PaintCache& cache, const QRect& area, const QColor& backdrop)
     : QPainterSurface(painter) {
     cache_ = &cache;
-    cacheFont_ = cache.FontId(defaultFont_, painter.device());
     cache.BeginFrame(area, backdrop);
+    cacheFont_ = cache.FontId(defaultFont_, painter.device());
 }
 
 QPainterSurface::~QPainterSurface() {

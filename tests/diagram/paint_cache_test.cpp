@@ -93,6 +93,7 @@ private slots:
     void framesMatchTheDirectPaint_data();
     void framesMatchTheDirectPaint();
     void unchangedDrawingIsTakenFromTheImage();
+    void manyFontChangesStayExact();
 
 private:
     QTemporaryDir dir_;
@@ -212,6 +213,27 @@ void PaintCacheTest::unchangedDrawingIsTakenFromTheImage() {
     // The 32 axes and most labels and circles stay; the 96 values and the 3 lines change.
     QVERIFY2(report.kept >= 40, qPrintable(QString::number(report.kept)));
     QVERIFY(!report.imageRedrawn);
+}
+
+// The cache lets go of its fonts after many changes; the frames on both sides of that still match.
+void PaintCacheTest::manyFontChangesStayExact() {
+    Monitor monitor(false);
+    BuildMonitor(monitor, 8);
+    PaintCache cache;
+    const QRect area(0, 0, 300, 300);
+    QImage cached(area.size(), QImage::Format_RGB32);
+    for (int frame = 0; frame < 40; ++frame) {
+        FontDesc font;
+        font.height = 9 + frame % 20;
+        font.faceName = "MS Sans Serif";
+        monitor.SetFont(&font);
+        SetValues(monitor, frame);
+        for (int paint = 0; paint < 2; ++paint) {
+            const QImage direct = PaintDirect(monitor, area.size(), area, Qt::black);
+            PaintCached(monitor, cache, cached, area, Qt::black);
+            QVERIFY2(direct == cached, qPrintable(QStringLiteral("frame %1: ").arg(frame) + FirstDifference(direct, cached)));
+        }
+    }
 }
 
 QTEST_MAIN(PaintCacheTest)
