@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vantrel::saver {
@@ -203,7 +204,20 @@ TEST_P(TicksUntilChangeTest, JumpingToTheNextChangeMissesNoTickThatChanges) {
     EXPECT_EQ(jumping.Square(), everySecond.Square());
 }
 
-INSTANTIATE_TEST_SUITE_P(Timeouts, TicksUntilChangeTest, testing::Values(1, 2, 20, 100));
+std::string TimeoutName(const testing::TestParamInfo<int>& info) {
+    switch (info.param) {
+        case 1:
+            return "ShortestTimeout";
+        case 20:
+            return "DefaultTimeout";
+        case 100:
+            return "LongestTimeout";
+        default:
+            return "Timeout" + std::to_string(info.param);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Timeouts, TicksUntilChangeTest, testing::Values(1, 2, 20, 100), TimeoutName);
 
 struct ClampRow {
     const char* name;
