@@ -85,17 +85,13 @@ StoreStatus WriteSaverSettings(Root root, std::string_view keyPath, const SaverS
     return key.SetValue(kSaverTimeoutValue, settings.timeoutText);
 }
 
-StoreStatus WriteDesktopSaver(SettingsKey& desktopKey, std::string_view fileName) {
-    return desktopKey.SetValue(kDesktopSaverValue, fileName);
-}
-
 StoreStatus SetLogonSaver() {
     // The registry always has this key; a fresh store file does not, so it is created when missing.
     SettingsKey key;
     if (SettingsKey::Open(Root::Users, kLogonDesktopKey, &key) != kStoreOk) {
         if (const StoreStatus status = SettingsKey::Create(Root::Users, kLogonDesktopKey, &key)) return status;
     }
-    const StoreStatus first = WriteDesktopSaver(key, kSaverFileName);
+    const StoreStatus first = key.SetValue(kDesktopSaverValue, kSaverFileName);
     const StoreStatus second = key.SetValue(kDesktopSaverActiveValue, "1");
     return second != kStoreOk ? second : first;
 }

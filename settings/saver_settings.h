@@ -56,9 +56,6 @@ bool ReadSaverSettings(SaverSettings* out);
 platform::StoreStatus WriteSaverSettings(platform::Root root, std::string_view keyPath,
                                          const SaverSettings& settings);
 
-// Names the screen saver in an open desktop key.
-platform::StoreStatus WriteDesktopSaver(platform::SettingsKey& desktopKey, std::string_view fileName);
-
 // Makes this saver the logon desktop's: "SCRNSAVE.EXE" and "ScreenSaveActive" of the users root.
 // Returns the store's result of the last step.
 platform::StoreStatus SetLogonSaver();
