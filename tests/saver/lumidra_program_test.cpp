@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/saver/temp_store.h"
+#include "tests/support/temp_store.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -20,7 +20,7 @@ namespace vantrel::saver {
 namespace {
 
 using test_support::ReadFile;
-using testing_support::TempStore;
+using test_support::TempStore;
 
 const std::string kProgram = std::string(VANTREL_BINARY_DIR) + "/saver/lumidra";
 

@@ -13,7 +13,7 @@
 
 #include "platform/product_info.h"
 #include "saver/saver_prompter.h"
-#include "tests/saver/temp_store.h"
+#include "tests/support/temp_store.h"
 #include "tests/support/qt_application.h"
 
 namespace vantrel::saver {
@@ -25,7 +25,7 @@ using settings::kLogonDesktopKey;
 using settings::kLogonSaverKey;
 using settings::kMaxNumberText;
 using settings::kSaverKey;
-using testing_support::TempStore;
+using test_support::TempStore;
 
 // Answers every message box at once and remembers it; the file dialog returns what the test chose.
 class RecordingPrompter : public SaverPrompter {

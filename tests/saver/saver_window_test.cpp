@@ -27,7 +27,7 @@
 #include "engine/perfdata/counter_source.h"
 #include "profile/profile_file.h"
 #include "settings/saver_settings.h"
-#include "tests/saver/temp_store.h"
+#include "tests/support/temp_store.h"
 #include "tests/support/monitor_axes.h"
 #include "tests/support/qt_application.h"
 #include "tests/support/row_name.h"
@@ -38,7 +38,7 @@ namespace {
 using platform::Root;
 using settings::kSaverKey;
 using test_support::AxisNames;
-using testing_support::TempStore;
+using test_support::TempStore;
 
 std::vector<std::string> DefaultAxisNames() {
     Monitor fresh(false);

@@ -22,7 +22,7 @@
 #include "saver/saver_app.h"
 #include "saver/saver_config_dialog.h"
 #include "saver/saver_prompter.h"
-#include "tests/saver/temp_store.h"
+#include "tests/support/temp_store.h"
 #include "tests/support/x_server.h"
 
 namespace {
@@ -116,7 +116,7 @@ private slots:
     void previewEndsWithTheWindowItLivesIn();
 
 private:
-    vantrel::saver::testing_support::TempStore store_;
+    vantrel::test_support::TempStore store_;
 };
 
 void WindowTitlesX11Test::optionsDialogKeepsItsTitle() {

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/saver/temp_store.h"
+#include "tests/support/temp_store.h"
 
 namespace vantrel::settings {
 namespace {
 
 using platform::kRecentFileListKey;
 using platform::Root;
-using saver::testing_support::TempStore;
+using test_support::TempStore;
 
 class SaverSettingsTest : public testing::Test {
 protected:

@@ -31,7 +31,6 @@ public:
     // otherwise hold their room for good.
     void NextRound();
     static constexpr unsigned kIdleRounds = 100;
-    // How many descriptors are kept.
     std::size_t size() const { return files_.size(); }
 
 private:

@@ -9,7 +9,7 @@
 #include "platform/settings_store.h"
 #include "tests/support/environment.h"
 
-namespace vantrel::saver::testing_support {
+namespace vantrel::test_support {
 
 class TempStore {
 public:
@@ -43,4 +43,4 @@ private:
     test_support::PrivateSettingsFolder folder_;
 };
 
-}  // namespace vantrel::saver::testing_support
+}  // namespace vantrel::test_support
