@@ -18,7 +18,7 @@
 #include "diagram/qt/paint_cache.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "engine/monitor.h"
-#include "platform/c_format.h"
+#include "tests/support/monitor_axes.h"
 
 namespace vantrel {
 namespace {
@@ -27,16 +27,7 @@ constexpr int kSize = 600;
 constexpr int kAxes = 32;
 
 void BuildMonitor(Monitor& m) {
-    m.InitDiagram();
-    m.RemoveAllAxes();
-    for (int i = 0; i < kAxes; ++i) {
-        const std::string name = "Processor " + platform::FormatInt(i) + " Time";
-        m.AddAxis(name.c_str(), "", false, 0.0, 100.0, 80.0, 1.0, nullptr);
-    }
-    MonitorSettings settings = m.GetMonitorSettings();
-    settings.ShowMax = 1;
-    m.SetMonitorSettings(settings);
-    m.ApplyAppearance();
+    test_support::BuildProcessorDiagram(m, kAxes);
     for (int i = 0; i < kAxes; ++i) {
         m.SetCellValue(i, 40.0 + (i * 37) % 60 + 0.25, kLineMax);
         m.SetCellValue(i, 20.0 + (i * 13) % 50 + 0.5, kLineAverage);

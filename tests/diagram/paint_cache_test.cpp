@@ -12,8 +12,8 @@
 #include "diagram/qt/paint_cache.h"
 #include "diagram/qt/qpainter_surface.h"
 #include "engine/monitor.h"
-#include "platform/c_format.h"
 #include "tests/support/environment.h"
+#include "tests/support/monitor_axes.h"
 
 using namespace vantrel;
 
@@ -21,19 +21,6 @@ namespace {
 
 // Changes the diagram, or the window size and the area painted in it.
 using Change = std::function<void(Monitor&, QSize&, QRect&)>;
-
-void BuildMonitor(Monitor& m, int axes) {
-    m.InitDiagram();
-    m.RemoveAllAxes();
-    for (int i = 0; i < axes; ++i) {
-        const std::string name = "Processor " + platform::FormatInt(i) + " Time";
-        m.AddAxis(name.c_str(), "", false, 0.0, 100.0, 80.0, 1.0, nullptr);
-    }
-    MonitorSettings settings = m.GetMonitorSettings();
-    settings.ShowMax = 1;
-    m.SetMonitorSettings(settings);
-    m.ApplyAppearance();
-}
 
 // New values in every cell, some whole, some with decimals, one failed now and then.
 void SetValues(Monitor& m, int frame) {
@@ -181,7 +168,7 @@ void PaintCacheTest::framesMatchTheDirectPaint() {
     QFETCH(Change, change);
 
     Monitor monitor(false);
-    BuildMonitor(monitor, axes);
+    test_support::BuildProcessorDiagram(monitor, axes);
     PaintCache cache;
     const QColor outside(Qt::black);
     QImage cached(size, QImage::Format_RGB32);
@@ -201,7 +188,7 @@ void PaintCacheTest::framesMatchTheDirectPaint() {
 
 void PaintCacheTest::unchangedDrawingIsTakenFromTheImage() {
     Monitor monitor(false);
-    BuildMonitor(monitor, 32);
+    test_support::BuildProcessorDiagram(monitor, 32);
     PaintCache cache;
     QImage image(600, 600, QImage::Format_RGB32);
     const QRect area(0, 0, 600, 600);
@@ -218,7 +205,7 @@ void PaintCacheTest::unchangedDrawingIsTakenFromTheImage() {
 // The cache lets go of its fonts after many changes; the frames on both sides of that still match.
 void PaintCacheTest::manyFontChangesStayExact() {
     Monitor monitor(false);
-    BuildMonitor(monitor, 8);
+    test_support::BuildProcessorDiagram(monitor, 8);
     PaintCache cache;
     const QRect area(0, 0, 300, 300);
     QImage cached(area.size(), QImage::Format_RGB32);
