@@ -30,7 +30,7 @@ Reading Count(const Field& field, std::uint64_t base) {
 }
 
 // Processor: the per-processor lines of /proc/stat and their summary line.
-const CounterDef kProcessorCounters[] = {
+constexpr CounterDef kProcessorCounters[] = {
     {6, "% Processor Time", "Share of the time the processor was busy: everything but idle and I/O wait.",
      Kind::kRate, 100, true, Total::kNone, 0,
      [](const Snapshot& s, std::size_t i) { return Count(s.cpus[i].Busy(), s.cpus[i].Total()); }},
@@ -54,7 +54,7 @@ const CounterDef kProcessorCounters[] = {
 };
 
 // Memory: /proc/meminfo, in kilobytes.
-const CounterDef kMemoryCounters[] = {
+constexpr CounterDef kMemoryCounters[] = {
     {1406, "% Committed Bytes In Use",
      "Memory promised to processes as a share of RAM and swap together; of the commit limit where the "
      "kernel enforces one (vm.overcommit_memory 2).",
@@ -95,7 +95,7 @@ const CounterDef kMemoryCounters[] = {
 };
 
 // Paging File: the swap areas of /proc/swaps, in kilobytes.
-const CounterDef kPagingFileCounters[] = {
+constexpr CounterDef kPagingFileCounters[] = {
     {702, "% Usage", "Used share of the swap area.", Kind::kInstant, 100, true, Total::kRatio, 0,
      [](const Snapshot& s, std::size_t i) {
          const SwapArea& a = s.swaps[i];
@@ -109,7 +109,7 @@ const CounterDef kPagingFileCounters[] = {
 
 // Processes: the numeric entries of /proc, a folder listing. Threads: the kernel's count of threads
 // when /proc shows the whole machine, otherwise summed over the processes in view (see the reader).
-const CounterDef kObjectsCounters[] = {
+constexpr CounterDef kObjectsCounters[] = {
     {248, "Processes", "Processes that exist now: the numbered entries of /proc.", Kind::kInstant, 1, false,
      Total::kNone, kProcessList, [](const Snapshot& s, std::size_t) { return Value(s.processCount); }},
     {250, "Threads",
@@ -119,7 +119,7 @@ const CounterDef kObjectsCounters[] = {
      [](const Snapshot& s, std::size_t) { return Value(s.threadCount); }},
 };
 
-const CounterDef kSystemCounters[] = {
+constexpr CounterDef kSystemCounters[] = {
     // No Linux equivalent: the counter exists so that stored paths stay valid, and never has a value.
     {1350, "% Registry Quota In Use", "Not available on this system: it never has a value.", Kind::kInstant,
      100, true, Total::kNone, 0, [](const Snapshot&, std::size_t) { return Reading{}; }},
@@ -144,7 +144,7 @@ const CounterDef kSystemCounters[] = {
      [](const Snapshot& s, std::size_t) { return s.loadRead ? Value(s.load[2]) : Reading{}; }},
 };
 
-const CounterDef kServerCounters[] = {
+constexpr CounterDef kServerCounters[] = {
     {314, "Server Sessions", "Users logged in, as the login records list them.", Kind::kInstant, 1, false,
      Total::kNone, kUtmp, [](const Snapshot& s, std::size_t) { return Value(s.sessions); }},
 };
@@ -157,7 +157,7 @@ Reading MountSpace(const Snapshot& s, std::size_t i, bool available) {
 }
 
 // LogicalDisk: mounted file systems on block devices.
-const CounterDef kLogicalDiskCounters[] = {
+constexpr CounterDef kLogicalDiskCounters[] = {
     // Of the space users can have: what is used plus what they may still fill, as df counts it, so the
     // blocks kept for root count neither as used nor as free and 100 minus this is df's Use%.
     {408, "% Free Space", "Share of the file system that unprivileged users can still fill, of used and fillable space together.",
@@ -178,7 +178,7 @@ const CounterDef kLogicalDiskCounters[] = {
 };
 
 // PhysicalDisk: whole block devices of /proc/diskstats.
-const CounterDef kPhysicalDiskCounters[] = {
+constexpr CounterDef kPhysicalDiskCounters[] = {
     {200, "% Disk Time", "Share of the time the disk was busy with I/O.", Kind::kRate, 100, true,
      Total::kMean, 0,
      [](const Snapshot& s, std::size_t i) { return Count(s.disks[i].ioMs * 1'000'000, s.timeNs); }},
@@ -201,7 +201,7 @@ const CounterDef kPhysicalDiskCounters[] = {
      [](const Snapshot& s, std::size_t i) { return Value(static_cast<double>(s.disks[i].inProgress)); }},
 };
 
-const CounterDef kNetworkCounters[] = {
+constexpr CounterDef kNetworkCounters[] = {
     // Rates read the interface's index too, so one re-created under the same name starts afresh.
     {388, "Bytes Total/sec", "Bytes received and sent.", Kind::kRate, kPerSecond, false, Total::kNone,
      kNetIndex,
@@ -231,7 +231,7 @@ const CounterDef kNetworkCounters[] = {
 };
 
 // Process: instances "command#pid", read only for the processes a query names.
-const CounterDef kProcessCounters[] = {
+constexpr CounterDef kProcessCounters[] = {
     {6, "% Processor Time", "Processor time of the process; above 100 when it keeps several processors busy.",
      Kind::kRate, 100, false, Total::kNone, 0,
      [](const Snapshot& s, std::size_t i) { return Count(s.processes[i].cpuNs, s.timeNs); }},
@@ -264,7 +264,7 @@ Reading SensorValue(const Snapshot& s, std::size_t i, SensorKind kind, Gauge Sen
     return sensor.kind == kind ? Value(sensor.*gauge) : Reading{};
 }
 
-const CounterDef kSensorCounters[] = {
+constexpr CounterDef kSensorCounters[] = {
     {10202, "Temperature", "Temperature in degrees Celsius; temperature sensors only.", Kind::kInstant, 1,
      false, Total::kNone, 0,
      [](const Snapshot& s, std::size_t i) {
@@ -344,7 +344,7 @@ Reading SupplyMinutes(const Snapshot& s, std::size_t i, ChargeState direction) {
     return {};
 }
 
-const CounterDef kPowerSupplyCounters[] = {
+constexpr CounterDef kPowerSupplyCounters[] = {
     {10222, "% Charge", "How full the battery is; batteries only.", Kind::kInstant, 100, true, Total::kNone,
      0, SupplyPercent},
     {10224, "Charge Rate Watts", "Power flowing into the battery while it charges; 0 otherwise.",
@@ -381,7 +381,7 @@ Reading PressureStall(const Snapshot& s, std::size_t i, PressureLine Pressure::*
     return total.present ? Count(total.value * static_cast<std::uint64_t>(kUsToNs), s.timeNs) : Reading{};
 }
 
-const CounterDef kPressureCounters[] = {
+constexpr CounterDef kPressureCounters[] = {
     {10242, "% Some 10 Seconds", "Share of the last 10 seconds in which some task waited for the resource.",
      Kind::kInstant, 1, true, Total::kNone, 0,
      [](const Snapshot& s, std::size_t i) { return PressureShare(s, i, &Pressure::some, 0); }},
@@ -413,7 +413,7 @@ const CounterDef kPressureCounters[] = {
 };
 
 // TCP and UDP: the kernel's protocol statistics. Linux counts TCP over IPv4 and IPv6 in one table.
-const CounterDef kTcpCounters[] = {
+constexpr CounterDef kTcpCounters[] = {
     {10262, "Connections Established", "TCP connections now established or closing from the other side.",
      Kind::kInstant, 1, false, Total::kNone, kSnmp,
      [](const Snapshot& s, std::size_t) { return Value(s.protocols.tcpEstablished); }},
@@ -445,7 +445,7 @@ const CounterDef kTcpCounters[] = {
      [](const Snapshot& s, std::size_t) { return Count(s.protocols.tcpListenOverflows, s.timeNs); }},
 };
 
-const CounterDef kUdpCounters[] = {
+constexpr CounterDef kUdpCounters[] = {
     {10282, "Datagrams Received/sec", "UDP datagrams delivered to programs, over IPv4 and IPv6.", Kind::kRate,
      kPerSecond, false, Total::kNone, kSnmp | kSnmp6,
      [](const Snapshot& s, std::size_t) { return Count(s.protocols.udpIn, s.timeNs); }},
@@ -458,7 +458,7 @@ const CounterDef kUdpCounters[] = {
      [](const Snapshot& s, std::size_t) { return Count(s.protocols.udpInErrors, s.timeNs); }},
 };
 
-const CounterDef kSocketCounters[] = {
+constexpr CounterDef kSocketCounters[] = {
     {10302, "Sockets In Use", "Sockets of every kind that programs hold open.", Kind::kInstant, 1, false,
      Total::kNone, kSockstat, [](const Snapshot& s, std::size_t) { return Value(s.protocols.sockets); }},
     {10304, "TCP Sockets In Use", "TCP sockets in use, over IPv4 and IPv6.", Kind::kInstant, 1, false,
@@ -473,7 +473,7 @@ const CounterDef kSocketCounters[] = {
      [](const Snapshot& s, std::size_t) { return Value(s.protocols.tcpOrphans); }},
 };
 
-const CounterDef kFileHandleCounters[] = {
+constexpr CounterDef kFileHandleCounters[] = {
     {10322, "Allocated", "File handles the kernel has allocated for open files, sockets and pipes.",
      Kind::kInstant, 1, false, Total::kNone, kFileNr,
      [](const Snapshot& s, std::size_t) { return Value(s.filesAllocated); }},
@@ -485,7 +485,7 @@ const CounterDef kFileHandleCounters[] = {
 };
 
 // Control Group: instances only for the groups a query names; every counter names its own files.
-const CounterDef kGroupCounters[] = {
+constexpr CounterDef kGroupCounters[] = {
     {10342, "% Processor Time",
      "Processor time of the group's processes; 100 is one processor kept busy, so above 100 on several.",
      Kind::kRate, 100, false, Total::kNone, kGroupCpu,
@@ -528,7 +528,7 @@ const CounterDef kGroupCounters[] = {
      [](const Snapshot& s, std::size_t i) { return Value(s.groups[i].memoryPressure); }},
 };
 
-const ObjectDef kObjects[] = {
+constexpr ObjectDef kObjects[] = {
     {238, "Processor", "The processors, one instance each, from /proc/stat.", false, InstanceSet::kCpus,
      false, false, kStat, kProcessorCounters},
     {4, "Memory", "Physical and committed memory, from /proc/meminfo.", false, InstanceSet::kNone, false,
