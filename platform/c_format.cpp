@@ -2,9 +2,12 @@
 
 #include <locale.h>
 
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 namespace vantrel::platform {
@@ -28,6 +31,48 @@ private:
     locale_t previous_;
 };
 
+// Up to three decimals of a value below 2^53, rounded as printf rounds: to nearest, ties to even, on
+// the exact binary value. The value is m·2^-k, so value·10^d is m·10^d / 2^k, which 64 bits hold.
+// Logged values take this path; the general conversion reads tables of over 100 kB, and the pages it
+// touches stay resident in a long-running service.
+bool FormatShortFixed(double value, int decimals, std::string* out) {
+    constexpr std::uint64_t kScale[] = {1, 10, 100, 1000};
+    if (decimals < 0 || decimals > 3 || !(std::fabs(value) < 0x1p53)) return false;
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    const int biased = static_cast<int>(bits >> 52 & 0x7ff);
+    std::uint64_t mantissa = bits & ((std::uint64_t{1} << 52) - 1);
+    int shift = 1074;  // subnormal
+    if (biased != 0) {
+        mantissa |= std::uint64_t{1} << 52;
+        shift = 1075 - biased;  // at least 0 below 2^53
+    }
+    const std::uint64_t scaled = mantissa * kScale[decimals];  // below 2^63
+    std::uint64_t rounded = 0;
+    if (shift == 0) {
+        rounded = scaled;
+    } else if (shift < 64) {
+        rounded = scaled >> shift;
+        const std::uint64_t rest = scaled & ((std::uint64_t{1} << shift) - 1);
+        const std::uint64_t half = std::uint64_t{1} << (shift - 1);
+        if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+    }  // else below half a unit of the last decimal: 0
+    char buffer[32];
+    char* end = buffer;
+    if (std::signbit(value)) *end++ = '-';
+    end = std::to_chars(end, buffer + sizeof buffer, rounded / kScale[decimals]).ptr;
+    if (decimals > 0) {
+        *end++ = '.';
+        std::uint64_t fraction = rounded % kScale[decimals];
+        for (int i = decimals - 1; i >= 0; --i) {
+            end[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        end += decimals;
+    }
+    out->assign(buffer, end);
+    return true;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
@@ -39,6 +84,8 @@ std::string FormatInt(long long value) {
 }
 
 std::string FormatFixed(double value, int decimals) {
+    std::string text;
+    if (FormatShortFixed(value, decimals, &text)) return text;
     char buffer[400];
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
     if (ec != std::errc()) return "0";

@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "tests/support/comma_locale.h"
 #include "tests/support/row_name.h"
@@ -51,7 +53,17 @@ INSTANTIATE_TEST_SUITE_P(
                       FixedRow{"Negative", -3.14159, 3, "-3.142"},
                       FixedRow{"Large", 1e15, 2, "1000000000000000.00"},
                       FixedRow{"Tiny", 1e-7, 6, "0.000000"},
-                      FixedRow{"Infinity", kInf, 2, "inf"}, FixedRow{"NegativeInfinity", -kInf, 2, "-inf"}),
+                      FixedRow{"Infinity", kInf, 2, "inf"}, FixedRow{"NegativeInfinity", -kInf, 2, "-inf"},
+                      // 0.0625 and 2.5 are exact: ties at three and no decimals go to the even digit.
+                      FixedRow{"ThreeDecimalsTieToEven", 0.0625, 3, "0.062"},
+                      FixedRow{"NoDecimalsTieToEvenUp", 3.5, 0, "4"},
+                      FixedRow{"RoundingCarriesIntoTheWhole", 9.9951, 2, "10.00"},
+                      FixedRow{"NegativeRoundingToZero", -0.004, 2, "-0.00"},
+                      FixedRow{"LargestOddWhole", 9007199254740991.0, 3, "9007199254740991.000"},
+                      FixedRow{"WholeWithAHalf", 4503599627370495.5, 0, "4503599627370496"},
+                      FixedRow{"BeyondTheWholeBits", 9007199254740992.0, 2, "9007199254740992.00"},
+                      FixedRow{"Subnormal", DBL_TRUE_MIN, 3, "0.000"},
+                      FixedRow{"NotANumber", std::nan(""), 2, "nan"}),
     test_support::RowName());
 
 // Where a text is too long to write out: the test process runs in the "C" locale.
@@ -61,6 +73,37 @@ TEST(FormatFixed, MatchesPrintfAtTheEndsOfTheRange) {
             char expected[512];
             std::snprintf(expected, sizeof expected, "%.*f", decimals, value);
             EXPECT_EQ(FormatFixed(value, decimals), expected) << value << " with " << decimals;
+        }
+    }
+}
+
+// Up to a few decimals the digits are worked out apart from the general conversion: compare both
+// with printf over values of every magnitude, from subnormals to beyond 2^53, and their neighbours.
+TEST(FormatFixed, MatchesPrintfForFewDecimalsAcrossMagnitudes) {
+    std::mt19937_64 random(20261219);
+    std::uniform_int_distribution<int> exponent(-1080, 60);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    std::vector<double> values;
+    for (int i = 0; i < 20000; ++i) values.push_back(std::ldexp(mantissa(random), exponent(random)));
+    // Thousandths and their exact halves lie on or beside a rounding boundary.
+    for (int i = 0; i < 20000; ++i) {
+        values.push_back(i / 1000.0);
+        values.push_back((2 * i + 1) / 2000.0);
+        values.push_back(i / 16.0);
+    }
+    const std::size_t plain = values.size();
+    for (std::size_t i = 0; i < plain; ++i) {
+        values.push_back(std::nextafter(values[i], 0.0));
+        values.push_back(std::nextafter(values[i], kInf));
+    }
+    for (double value : values) {
+        for (double sign : {1.0, -1.0}) {
+            for (int decimals = 0; decimals <= 4; ++decimals) {
+                char expected[512];
+                std::snprintf(expected, sizeof expected, "%.*f", decimals, sign * value);
+                ASSERT_EQ(FormatFixed(sign * value, decimals), expected)
+                    << std::hexfloat << sign * value << " with " << decimals;
+            }
         }
     }
 }
