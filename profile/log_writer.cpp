@@ -37,7 +37,9 @@ bool WriteAt(int fd, std::string_view text, off_t offset) {
     return platform::WriteFully(fd, text) == 0;
 }
 
-std::string ErrorText(int error) { return std::strerror(error); }
+// Called only on a failure: the paths that build the messages are then laid out apart from the
+// ones every run takes.
+[[gnu::cold]] std::string ErrorText(int error) { return std::strerror(error); }
 
 // Cuts the file back to size after a failed write. When that fails too there is nothing left to
 // try: the next write looks at the file's end afresh.

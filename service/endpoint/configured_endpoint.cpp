@@ -97,6 +97,13 @@ std::unique_ptr<ConfiguredEndpoint> ConfiguredEndpoint::Start(perf::CounterSourc
     *outcome = Outcome::kOff;
     const std::string listen = Setting(users, platform::kServiceListenValue);
     if (listen.empty()) return nullptr;
+    return Serve(source, users, listen, outcome, message);
+}
+
+std::unique_ptr<ConfiguredEndpoint> ConfiguredEndpoint::Serve(perf::CounterSource& source,
+                                                              const platform::SettingsSnapshot& users,
+                                                              const std::string& listen, Outcome* outcome,
+                                                              std::string* message) {
     *outcome = Outcome::kFailed;
     perf::HostAddress address;
     if (!ParseListenValue(listen, &address)) {

@@ -28,6 +28,12 @@ public:
 
 private:
     ConfiguredEndpoint(perf::CounterSource& source, EndpointOptions options);
+    // Start's work once Listen is set. Most runs serve nothing; kept apart (cold), this code is not
+    // among the pages every run keeps resident.
+    [[gnu::cold]] static std::unique_ptr<ConfiguredEndpoint> Serve(perf::CounterSource& source,
+                                                                   const platform::SettingsSnapshot& users,
+                                                                   const std::string& listen, Outcome* outcome,
+                                                                   std::string* message);
     std::shared_ptr<Endpoint> endpoint_;
     HttpServer server_;
 };
