@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/perfdata/linux/folder_reader.h"
 #include "engine/perfdata/linux/kept_files.h"
 #include "engine/perfdata/linux/linux_counter_source.h"
 
@@ -328,6 +329,7 @@ private:
     // The listing's buffer, left uninitialised: only the part the kernel fills becomes resident.
     static constexpr std::size_t kProcListingBytes = 16384;
     std::unique_ptr<char[]> procListing_;
+    FolderReader folders_;  // every other listing
     std::string path_;
     std::string content_;
     std::string small_;

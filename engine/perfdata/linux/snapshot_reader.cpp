@@ -281,14 +281,7 @@ SnapshotReader::~SnapshotReader() {
 template <typename OnEntry>
 bool SnapshotReader::ListDirectory(const std::string& path, OnEntry onEntry) {
     if (onRead_) onRead_(path, InputKind::kFolder);
-    DIR* dir = ::opendir(path.c_str());
-    if (!dir) return false;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        onEntry(entry->d_name);
-    }
-    ::closedir(dir);
-    return true;
+    return folders_.List(path, [&onEntry](const FolderEntry& entry) { onEntry(entry.name); });
 }
 
 void SnapshotReader::Read(const Demand& demand, Snapshot* s) {
@@ -1367,18 +1360,15 @@ bool SnapshotReader::HasGroups() {
 void SnapshotReader::ListChildGroups(const std::string& folder, std::vector<std::string>* children) {
     children->clear();
     if (onRead_) onRead_(folder, InputKind::kFolder);
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_name[0] == '.') continue;
-        bool isFolder = entry->d_type == DT_DIR;
-        if (entry->d_type == DT_UNKNOWN) {
+    folders_.List(folder, [children](const FolderEntry& entry) {
+        if (entry.name[0] == '.') return;
+        bool isFolder = entry.type == DT_DIR;
+        if (entry.type == DT_UNKNOWN) {
             struct stat info {};
-            isFolder = ::fstatat(::dirfd(dir), entry->d_name, &info, 0) == 0 && S_ISDIR(info.st_mode);
+            isFolder = ::fstatat(entry.folder, entry.name, &info, 0) == 0 && S_ISDIR(info.st_mode);
         }
-        if (isFolder) children->emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
+        if (isFolder) children->emplace_back(entry.name);
+    });
     std::sort(children->begin(), children->end());
 }
 
