@@ -109,8 +109,26 @@ int ParseInt(std::string_view text) {
 }
 
 double ParseReal(std::string_view text) {
+    // std::from_chars reads the same numbers, correctly rounded and in no locale, without the C
+    // library's conversion, which would become resident for the few numbers of a profile. It takes
+    // neither a plus sign nor a hexadecimal number, and leaves a value out of range unset: those
+    // go to strtod.
+    std::size_t i = 0;
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    bool negative = false;
+    std::size_t digits = i;
+    if (digits < text.size() && (text[digits] == '+' || text[digits] == '-')) negative = text[digits++] == '-';
+    const bool hexadecimal = digits + 1 < text.size() && text[digits] == '0' && (text[digits + 1] | 0x20) == 'x';
+    if (digits < text.size() && text[digits] != '-' && !hexadecimal) {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(text.data() + digits, text.data() + text.size(), value);
+        if (ec == std::errc()) return negative ? -value : value;
+        if (ec == std::errc::invalid_argument) return 0;
+    } else if (!hexadecimal) {
+        return 0;
+    }
     // strtod needs a terminated string; a profile line is at most a few thousand bytes.
-    std::string copy(text);
+    std::string copy(text.substr(i));
     ScopedCLocale c;
     return std::strtod(copy.c_str(), nullptr);
 }

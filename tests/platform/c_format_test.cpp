@@ -165,8 +165,34 @@ INSTANTIATE_TEST_SUITE_P(
                       RealRow{"NoNumber", "x1", 0.0}, RealRow{"Infinity", "inf", kInf},
                       RealRow{"NegativeInfinity", "-Infinity", -kInf},
                       RealRow{"NotANumber", "nan", std::numeric_limits<double>::quiet_NaN()},
-                      RealRow{"Hexadecimal", "0x10", 16.0}, RealRow{"Overflow", "1e999", kInf}),
+                      RealRow{"Hexadecimal", "0x10", 16.0}, RealRow{"Overflow", "1e999", kInf},
+                      RealRow{"PlusSign", "+5", 5.0}, RealRow{"TwoSigns", "--5", 0.0},
+                      RealRow{"NegativeHexadecimal", " -0X1p4", -16.0}, RealRow{"Underflow", "1e-999", 0.0},
+                      RealRow{"LeadingPoint", ".5", 0.5}, RealRow{"TrailingPoint", "5.", 5.0},
+                      RealRow{"ExponentWithoutDigits", "2e+", 2.0}, RealRow{"BlankAfterTheSign", "- 5", 0.0},
+                      RealRow{"NotANumberWithPayload", "nan(12)", std::numeric_limits<double>::quiet_NaN()}),
     test_support::RowName());
+
+// Texts of numbers and near-numbers, each compared with what strtod reads in the "C" locale (the
+// test process's locale).
+TEST(ParseReal, ReadsAsStrtodDoes) {
+    std::mt19937_64 random(19122026);
+    const std::string pieces[] = {"0", "1", "7", "9", "00", "123456789", "18446744073709551617", ".", "e", "E",
+                                  "+", "-", "e-", "e+3", "x", " ", "inf", "nan", "0x", "p2", "e308", "e-320"};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1), count(1, 6);
+    for (int i = 0; i < 50000; ++i) {
+        std::string text;
+        for (std::size_t n = count(random); n > 0; --n) text += pieces[pick(random)];
+        const double expected = std::strtod(text.c_str(), nullptr);
+        const double parsed = ParseReal(text);
+        if (std::isnan(expected)) {
+            EXPECT_TRUE(std::isnan(parsed)) << '"' << text << '"';
+        } else {
+            ASSERT_EQ(parsed, expected) << '"' << text << '"';
+            ASSERT_EQ(std::signbit(parsed), std::signbit(expected)) << '"' << text << '"';
+        }
+    }
+}
 
 struct TimeRow {
     const char* name;
