@@ -1,8 +1,8 @@
 #include "service/command_line.h"
 
-#include <strings.h>
+#include <string_view>
 
-#include <cstring>
+#include "engine/perfdata/counter_path.h"
 
 namespace vantrel::service {
 
@@ -12,14 +12,16 @@ Command ParseCommandLine(const std::vector<std::string>& argv) {
     if (argv.size() < 2) return command;
     const std::string& first = argv[1];
     if (first.empty() || (first[0] != '-' && first[0] != '/')) return command;
-    const char* word = first.c_str() + 1;
-    if (::strcasecmp(word, "install") == 0) command.action = Action::Install;
-    else if (::strcasecmp(word, "remove") == 0) command.action = Action::Remove;
-    else if (::strcasecmp(word, "run") == 0) command.action = Action::Run;
-    else if (::strcasecmp(word, "version") == 0 || ::strcasecmp(word, "-version") == 0) command.action = Action::Version;
-    else if (::strcasecmp(word, "list") == 0) command.action = Action::List;
-    else if (::strcasecmp(word, "help") == 0 || ::strcasecmp(word, "-help") == 0 || ::strcasecmp(word, "h") == 0 ||
-             std::strcmp(word, "?") == 0)
+    // Folded as ASCII, as counter names are: whatever the locale, and without the C library's
+    // locale-aware comparison, which would be one more part of it to become resident.
+    const std::string_view word = std::string_view(first).substr(1);
+    const auto is = [word](std::string_view name) { return perf::SameName(word, name); };
+    if (is("install")) command.action = Action::Install;
+    else if (is("remove")) command.action = Action::Remove;
+    else if (is("run")) command.action = Action::Run;
+    else if (is("version") || is("-version")) command.action = Action::Version;
+    else if (is("list")) command.action = Action::List;
+    else if (is("help") || is("-help") || is("h") || word == "?")
         command.action = Action::Help;
     return command;
 }

@@ -6,8 +6,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include "engine/monitor.h"
@@ -56,6 +59,13 @@ std::string NotificationFor(const ServiceStatus& status) {
     if (status.state == ServiceState::Stopped && status.exitCode != 0)
         message += "\nERRNO=" + platform::FormatInt(status.exitCode);
     return message;
+}
+
+// Console lines go out as they are: printf's formatting would be one more part of the C library
+// that every console run keeps resident, with nothing to convert.
+void WriteLine(std::FILE* out, std::initializer_list<std::string_view> parts) {
+    for (const std::string_view part : parts) std::fwrite(part.data(), 1, part.size(), out);
+    std::fputc('\n', out);
 }
 
 std::string OctalMode(mode_t mode) {
@@ -217,8 +227,8 @@ int ServiceHost::ServiceMain(const std::vector<std::string>& arguments) {
 }
 
 void ServiceHost::ConsoleRun(const std::vector<std::string>& arguments) {
-    std::fprintf(out_, "Starting %s service as a console application.\n", kServiceName);
-    std::fprintf(out_, "Use Control-C to interrupt the program.\n");
+    WriteLine(out_, {"Starting ", kServiceName, " service as a console application."});
+    WriteLine(out_, {"Use Control-C to interrupt the program."});
     std::fflush(out_);
     platform::ControlSignals signals;
     signals.Start({SIGINT, SIGQUIT}, [this](int signal) {
@@ -230,7 +240,7 @@ void ServiceHost::ConsoleRun(const std::vector<std::string>& arguments) {
 
 bool ServiceHost::ConsoleControlHandler(ConsoleEvent event) {
     if (event != ConsoleEvent::ControlC && event != ConsoleEvent::ControlBreak) return false;
-    std::fprintf(out_, "Stopping service %s.\n", kServiceName);
+    WriteLine(out_, {"Stopping service ", kServiceName, "."});
     std::fflush(out_);
     SignalStop();
     return true;
@@ -255,7 +265,7 @@ bool ServiceHost::PrepareDefaultLogFolder(const std::string& folder, std::string
 }
 
 void ServiceHost::ReportLogNotice(const std::string& text) {
-    std::fprintf(stderr, "%s: %s\n", kProgramName, text.c_str());
+    WriteLine(stderr, {kProgramName, ": ", text});
     std::fflush(stderr);
     if (!console_) platform::WriteSystemLogError(kServiceName, text);
 }
@@ -275,7 +285,7 @@ void ServiceHost::TellWhereTheLogGoes(const Monitor& monitor, const std::string&
         ReportLogNotice("logging is off: " + status.problem);
     }
     if (!console_) return;
-    std::fprintf(out_, "%s\n", line.c_str());
+    WriteLine(out_, {line});
     std::fflush(out_);
 }
 
@@ -284,7 +294,7 @@ void ServiceHost::ReportRunError(const std::string& message, int error) {
         ReportServiceError(message, error);
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+    WriteLine(stderr, {kProgramName, ": ", message});
     std::lock_guard<std::mutex> lock(statusMutex_);
     lastError_ = error;
 }
@@ -345,10 +355,10 @@ void ServiceHost::RunMonitoring(const std::vector<std::string>& arguments) {
         endpoint = ConfiguredEndpoint::Start(perf::DefaultCounterSource(), users, &outcome, &message);
         if (outcome == ConfiguredEndpoint::Outcome::kServing) {
             monitor->AddSink(endpoint->Sink());
-            std::fprintf(out_, "%s\n", message.c_str());
+            WriteLine(out_, {message});
             std::fflush(out_);
         } else if (outcome == ConfiguredEndpoint::Outcome::kFailed) {
-            if (console_) std::fprintf(stderr, "%s: %s\n", kProgramName, message.c_str());
+            if (console_) WriteLine(stderr, {kProgramName, ": ", message});
             else platform::WriteSystemLogError(kServiceName, message);
         }
 
