@@ -137,7 +137,14 @@ bool Monitor::ApplyAppearance() {
 void Monitor::ResetSettings() {
     {
         MonitorLock lock(*this);
+        const int history = settings_.History;
         settings_ = DefaultMonitorSettings();
+        if (settings_.History != history) {
+            // As in StoreSettings: a new averaging window starts.
+            ringPosition_ = 0;
+            sampleCount_ = 0;
+            FitHistory();
+        }
     }
     if (auto log = Log()) log->ApplySettings(LockedLogState(), false);
     ResetDisplaySettings();
@@ -187,7 +194,20 @@ bool Monitor::StoreSettings(const MonitorSettings& next) {
     const bool logChanged = next.LogFormat != settings_.LogFormat || next.LogMode != settings_.LogMode;
     if (logChanged) d.modified = true;
     settings_ = merged;
+    FitHistory();
     return logChanged;
+}
+
+// The ring holds History values per axis of the run, as many as the average reads. A new History
+// starts a new window, so what the ring held is not needed; should the new ring not be had, the
+// old one serves, averaging over at most its length.
+void Monitor::FitHistory() {
+    const std::size_t size = current_.size() * static_cast<std::size_t>(settings_.History);
+    if (!running_ || history_.size() == size) return;
+    try {
+        history_.assign(size, 0.0);
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 int Monitor::GetInterval() const {
@@ -356,7 +376,7 @@ void Monitor::BeginRun() {
         MonitorLock lock(*this);
         const auto n = static_cast<std::size_t>(GetAxisCount());
         try {
-            history_.assign(n * kHistoryRingSize, 0.0);
+            history_.assign(n * static_cast<std::size_t>(settings_.History), 0.0);
             maxima_.assign(n, 0.0);
             current_.assign(n, 0.0);
             run_ = CurrentRun();
@@ -397,13 +417,14 @@ void Monitor::StoreSample(int axis, double value) {
             MarkFailed(axis);
             return;
         }
-        double* ring = &history_[static_cast<std::size_t>(axis) * kHistoryRingSize];
-        const int position = std::clamp(ringPosition_, 0, kHistoryRingSize - 1);
+        const std::size_t length = history_.size() / current_.size();
+        double* ring = &history_[static_cast<std::size_t>(axis) * length];
+        const int position = std::clamp(ringPosition_, 0, static_cast<int>(length) - 1);
         current_[static_cast<std::size_t>(axis)] = value;
         ring[position] = value;
         int n = settings_.History;
         if (sampleCount_ < settings_.History) n = sampleCount_ + 1;
-        n = std::clamp(n, 1, kHistoryRingSize);
+        n = std::clamp(n, 1, static_cast<int>(length));
         double sum = 0.0;
         for (int i = 0; i < n; ++i) sum += ring[i];
         average = sum / n;

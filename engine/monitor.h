@@ -164,6 +164,7 @@ private:
 
     // All three under the lock. StoreSettings returns whether the log mode or format changed.
     bool StoreSettings(const MonitorSettings& next);
+    void FitHistory();  // under the lock
     LogState CurrentLogState() const;
     RunRecord CurrentRun() const;
     LogState LockedLogState() const;  // takes the lock itself
@@ -182,7 +183,7 @@ private:
     const MonitorOptions options_;
 
     bool running_ = false;
-    std::vector<double> history_;  // kHistoryRingSize per axis
+    std::vector<double> history_;  // History values per axis of the run
     std::vector<double> maxima_;
     std::vector<double> current_;
     int ringPosition_ = 0;

@@ -357,6 +357,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {Store(10), Store(20), SetHistory(150), Store(30, 20)}},
         SampleRow{"History10RestartsTheWindow", 30,
                   {Store(10), Store(20), SetHistory(10), Store(30, 30), Store(40, 35)}},
+        // A longer window during the run: its first samples past the old length count, none falls out.
+        SampleRow{"LongerHistoryHoldsMoreSamples", 2,
+                  {Store(10), Store(20), SetHistory(4), Store(30, 30), Store(50, 40), Store(70, 50),
+                   Store(90, 60), Store(110, 80)}},
         SampleRow{"EndRunLeavesEveryCellFailed", 30, {Store(95), End()}},
         SampleRow{"InverseAxisFoldsAllThreeLines",
                   30,
