@@ -247,9 +247,11 @@ bool LogWriter::EndsWith(std::string_view marker, long long* size) {
     }
     *size = static_cast<long long>(st.st_size);
     if (marker.empty() || *size < static_cast<long long>(marker.size())) return false;
-    char tail[64];
-    ssize_t n = pread(fd, tail, marker.size(), static_cast<off_t>(*size - static_cast<long long>(marker.size())));
-    return n == static_cast<ssize_t>(marker.size()) && std::memcmp(tail, marker.data(), marker.size()) == 0;
+    // Into a string of the marker's length, not a fixed array: the checked pread that an array
+    // calls for is the only function of its part of the C library a run would otherwise use.
+    tail_.resize(marker.size());
+    ssize_t n = pread(fd, tail_.data(), tail_.size(), static_cast<off_t>(*size - static_cast<long long>(marker.size())));
+    return n == static_cast<ssize_t>(marker.size()) && tail_ == marker;
 }
 
 bool LogWriter::WriteOverEnd(const std::string& piece, std::string_view marker) {

@@ -82,6 +82,7 @@ private:
     std::time_t pendingStart_ = 0;
     bool lockedOut_ = false;       // another writer holds the log
     std::string problem_;          // why no log is open while logging is on
+    std::string tail_;             // the end of the file, as EndsWith read it
     std::vector<double> previousValues_;
     std::vector<double> lastRowValues_;
     int rowCount_ = 0;
