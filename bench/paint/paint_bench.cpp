@@ -129,6 +129,7 @@ void BM_MonitorPaint(benchmark::State& state) {
     int frame = 0;
     int kept = 0;
     int redrawn = 0;
+    int fromGlyphPixels = 0;
     for (auto _ : state) {
         SetFrameValues(monitor, ++frame);
         QPainter painter(&image);
@@ -138,9 +139,11 @@ void BM_MonitorPaint(benchmark::State& state) {
         }
         kept += cache.LastFrame().kept;
         redrawn += cache.LastFrame().imageRedrawn ? 1 : 0;
+        fromGlyphPixels += cache.LastFrame().textsFromGlyphPixels;
     }
     state.counters["kept"] = benchmark::Counter(kept, benchmark::Counter::kAvgIterations);
     state.counters["redrawn"] = benchmark::Counter(redrawn, benchmark::Counter::kAvgIterations);
+    state.counters["glyphPixelTexts"] = benchmark::Counter(fromGlyphPixels, benchmark::Counter::kAvgIterations);
     benchmark::DoNotOptimize(image.constBits());
 }
 BENCHMARK(BM_MonitorPaint)->Unit(benchmark::kMicrosecond);

@@ -19,6 +19,13 @@ namespace {
 constexpr std::size_t kMaxFonts = 16;
 constexpr std::size_t kMaxTextsPerFont = 4096;
 constexpr std::size_t kMaxOverlapped = 4096;
+// Kept glyph pixels per font: a few hundred cover the value alphabet in three colours at the places
+// within a pixel that their advances give.
+constexpr std::size_t kMaxGlyphPixels = 4096;
+// Longer texts are drawn the usual way: value texts are short.
+constexpr std::size_t kMaxComposedGlyphs = 24;
+// Places within a pixel are kept in 4096ths; the positions of composed glyphs are multiples of 1/128.
+constexpr double kPlaceSteps = 4096.0;
 // How far antialiasing may reach beyond a stroke's geometry or a glyph's box.
 constexpr double kBleed = 2.0;
 
@@ -48,6 +55,21 @@ bool GlyphsFit(const QRectF& ink, const QRect& target) {
 }
 
 QPointF Device(Point p, double offset) { return {p.x + offset, p.y + offset}; }
+
+// The rectangle drawText gives a single line of text, laid out from a box's top left: its width
+// leaves trailing spaces out.
+QSizeF LineSize(const QFontMetricsF& metrics, const QString& s) {
+    constexpr qreal kRoom = 1 << 24;
+    return metrics.boundingRect(QRectF(0, 0, kRoom, kRoom), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, s).size();
+}
+
+// drawText holds a line to its box only when that rectangle, aligned in the box, does not fit in it;
+// glyphs reaching out of a box they fit in are drawn whole.
+bool LineFits(const QSizeF& line, const QRect& target, TextFormat format) {
+    const QRectF box(target);
+    const qreal x = format == TextFormat::Center ? (box.width() - line.width()) / 2 : 0;
+    return box.contains(QRectF(box.left() + x, box.top(), line.width(), line.height()));
+}
 
 // Liang-Barsky: whether the segment a-b passes through the rectangle.
 bool SegmentMeets(QPointF a, QPointF b, const QRectF& r) {
@@ -85,6 +107,8 @@ struct Composer {
     quint32 glyph[128] = {};
     int advance[128] = {};  // in 64ths of a pixel, as the shaper keeps them
     QRectF ink[128];
+    qreal lineHeight = 0;
+    qreal lineExtra[128] = {};  // how far the line reaches beyond the advance when this glyph ends it
 
     bool pairs[128][128] = {};  // side by side, the pair looks as shaped
 
@@ -97,13 +121,28 @@ struct Composer {
         }
         return true;
     }
-    void Check(const QFont& font, const QFontMetrics& metrics);
+    void Check(const QFont& font, const QFontMetrics& metrics, const QFontMetricsF& lines);
     // The glyphs of s (InAlphabet) side by side, as the shaper would place them; the total advance in 64ths.
     int Compose(const std::string& s, QGlyphRun* run, QRectF* inkOut) const;
     int Advance(const std::string& s) const {
         int x = 0;
         for (char c : s) x += advance[static_cast<unsigned char>(c)];
         return x;
+    }
+    // The line's rectangle as drawText gives it: the last glyph's overhang widens it.
+    QSizeF Line(const std::string& s) const {
+        return {Advance(s) / 64.0 + lineExtra[static_cast<unsigned char>(s.back())], lineHeight};
+    }
+    // Around the glyphs, from the top left of the line.
+    QRectF Ink(const std::string& s) const {
+        QRectF bounds;
+        int x = 0;
+        for (char c : s) {
+            const auto i = static_cast<unsigned char>(c);
+            if (!ink[i].isEmpty()) bounds |= ink[i].translated(x / 64.0, ascent);
+            x += advance[i];
+        }
+        return bounds;
     }
 };
 
@@ -129,7 +168,7 @@ int ToSixtyFourths(qreal x) { return static_cast<int>(std::lround(x * 64.0)); }
 // QFontMetrics rounds the shaper's advance, kept in 64ths, to the nearest pixel.
 int RoundSixtyFourths(int v) { return (v + 32) >> 6; }
 
-void Composer::Check(const QFont& font, const QFontMetrics& metrics) {
+void Composer::Check(const QFont& font, const QFontMetrics& metrics, const QFontMetricsF& lines) {
     checked = true;
     const std::string alphabet(kAlphabet);
     for (char c : alphabet) {
@@ -149,6 +188,10 @@ void Composer::Check(const QFont& font, const QFontMetrics& metrics) {
         advance[i] = ToSixtyFourths(width);
         ink[i] = raw.boundingRect(glyph[i]);
         if (ToSixtyFourths(width) * 1.0 != width * 64.0 || metrics.horizontalAdvance(QChar(c)) != RoundSixtyFourths(advance[i])) return;
+        const QSizeF line = LineSize(lines, QString(QChar(c)));
+        if (c == alphabet.front()) lineHeight = line.height();
+        lineExtra[i] = line.width() - width;
+        if (line.height() != lineHeight) return;
     }
     // A pair that kerns or joins is left to the shaper; every other pair may be put side by side.
     for (char a : alphabet) {
@@ -162,7 +205,8 @@ void Composer::Check(const QFont& font, const QFontMetrics& metrics) {
             const int total = Compose(pair, &composed, &unused);
             pairs[static_cast<unsigned char>(a)][static_cast<unsigned char>(b)] =
                 runs.front().glyphIndexes() == composed.glyphIndexes() && runs.front().positions() == composed.positions() &&
-                ToSixtyFourths(width) == total && metrics.horizontalAdvance(QString::fromStdString(pair)) == RoundSixtyFourths(total);
+                ToSixtyFourths(width) == total && metrics.horizontalAdvance(QString::fromStdString(pair)) == RoundSixtyFourths(total) &&
+                LineSize(lines, QString::fromStdString(pair)) == Line(pair);
         }
     }
     usable = true;
@@ -199,20 +243,103 @@ struct PaintCache::Shaped {
     QList<QGlyphRun> runs;
     qreal advance = 0;
     QRectF ink;  // around the glyphs, from the top left of the line
+    QSizeF line;  // the line's rectangle, as drawText gives it
+};
+
+namespace {
+
+// What one glyph leaves on a text's background in one colour, at one place within a pixel: the
+// pixels it changed, relative to the pixel its position lies in. Copied onto the same background
+// they are what drawing the glyph there puts down, as long as no other glyph changes those pixels.
+struct GlyphPixels {
+    QRect footprint;  // empty for a glyph that changes nothing
+    quint32 back = 0;  // the background's pixel value
+    std::vector<quint32> pixels;  // the footprint's rows
+};
+
+struct GlyphKey {
+    quint32 glyph = 0;
+    quint16 placeX = 0;
+    quint16 placeY = 0;
+    Color text = 0;
+    Color back = 0;
+    quint32 device = 0;  // pixel format, kind of device and render hints: each may draw glyphs apart
+    quint64 clipEdges = 0;  // where a clip cuts through the pixels around the glyph
+    bool operator==(const GlyphKey& o) const {
+        return glyph == o.glyph && placeX == o.placeX && placeY == o.placeY && text == o.text && back == o.back &&
+               device == o.device && clipEdges == o.clipEdges;
+    }
+};
+
+struct GlyphKeyHash {
+    std::size_t operator()(const GlyphKey& k) const {
+        std::size_t h = std::hash<quint32>()(k.glyph);
+        Combine(h, (static_cast<std::size_t>(k.placeX) << 16) | k.placeY);
+        Combine(h, static_cast<std::size_t>(static_cast<quint32>(k.text)));
+        Combine(h, static_cast<std::size_t>(static_cast<quint32>(k.back)));
+        Combine(h, k.device);
+        Combine(h, static_cast<std::size_t>(k.clipEdges));
+        return h;
+    }
+};
+
+// A device position split into its pixel and its place within the pixel, in steps of kPlaceSteps;
+// false when the place is not a whole number of steps, or the position lies left of or above the
+// device, where the glyph's pixel would not move with it by whole pixels.
+bool SplitPosition(double v, int* pixel, quint16* place) {
+    if (!(v >= 0.0) || v > (1 << 28)) return false;
+    const double whole = std::floor(v);
+    const double steps = (v - whole) * kPlaceSteps;
+    if (steps != std::floor(steps)) return false;
+    *pixel = static_cast<int>(whole);
+    *place = static_cast<quint16>(steps);
+    return true;
+}
+
+constexpr quint64 kNoClipEdges = ~quint64(0);
+
+// A glyph drawn under a clip leaves the same pixels wherever the clip's edges lie the same way to the
+// glyph's pixel: the edges that cut through the pixels around it, as distances from that pixel.
+quint64 ClipEdges(const QRect& around, const QRect& clip, QPoint pixel) {
+    const auto edge = [](bool cuts, int distance) -> quint64 {
+        return cuts ? static_cast<quint16>(std::clamp(distance, -0x7fff, 0x7fff) + 0x8000) : 0xffff;
+    };
+    return edge(around.left() < clip.left(), clip.left() - pixel.x()) |
+           edge(around.top() < clip.top(), clip.top() - pixel.y()) << 16 |
+           edge(around.right() > clip.right(), clip.right() - pixel.x()) << 32 |
+           edge(around.bottom() > clip.bottom(), clip.bottom() - pixel.y()) << 48;
+}
+
+quint32* PixelAt(uchar* bits, qsizetype bytesPerLine, int x, int y) {
+    return reinterpret_cast<quint32*>(bits + y * bytesPerLine) + x;
+}
+
+}  // namespace
+
+// The painter's image, for writing kept glyph pixels into it.
+struct PaintCache::Canvas {
+    uchar* bits = nullptr;
+    qsizetype bytesPerLine = 0;
+    QPoint offset;  // of the painter's coordinates in the image
+    QRect clip;  // the pixels the painter may change
+    quint32 kind = 0;
 };
 
 struct PaintCache::FontEntry {
-    FontEntry(const QFont& f, QPaintDevice* device) : font(f), metrics(f, device), height(metrics.height()) {
+    FontEntry(const QFont& f, QPaintDevice* device)
+        : font(f), metrics(f, device), lines(f, device), height(metrics.height()) {
         // A point size depends on the device, and decorations are drawn apart from the glyphs: both
         // are left to drawText.
         laysOut = f.pixelSize() > 0 && !f.underline() && !f.strikeOut() && !f.overline();
     }
     QFont font;
     QFontMetrics metrics;
+    QFontMetricsF lines;
     int height = 0;
     bool laysOut = false;
     std::unordered_map<std::string, Shaped> texts;
     Composer composer;
+    std::unordered_map<GlyphKey, GlyphPixels, GlyphKeyHash> glyphPixels;
 };
 
 bool PaintCache::Item::operator==(const Item& o) const {
@@ -241,7 +368,7 @@ int PaintCache::TextWidth(int font, const std::string& text) { return Shape(font
 const PaintCache::Shaped& PaintCache::Shape(int font, const std::string& text, bool withGlyphs) {
     FontEntry& entry = fonts_[static_cast<std::size_t>(font)];
     if (entry.laysOut && Composer::InAlphabet(text)) {
-        if (!entry.composer.checked) entry.composer.Check(entry.font, entry.metrics);
+        if (!entry.composer.checked) entry.composer.Check(entry.font, entry.metrics, entry.lines);
         if (entry.composer.usable && entry.composer.Composable(text)) {
             // Composing is cheaper than looking up, and keeps the changing values out of the table.
             composed_->runs.clear();
@@ -255,6 +382,7 @@ const PaintCache::Shaped& PaintCache::Shape(int font, const std::string& text, b
             }
             composed_->width = RoundSixtyFourths(total);
             composed_->advance = total / 64.0;
+            composed_->line = entry.composer.Line(text);
             return *composed_;
         }
     }
@@ -265,6 +393,7 @@ const PaintCache::Shaped& PaintCache::Shape(int font, const std::string& text, b
     Shaped shaped;
     const QString s = QString::fromStdString(text);
     shaped.width = entry.metrics.horizontalAdvance(s);
+    shaped.line = LineSize(entry.lines, s);
     if (entry.laysOut && !s.isEmpty() && IsPlainText(s) && LayOutLine(s, entry.font, &shaped.runs, &shaped.advance)) {
         for (const QGlyphRun& run : shaped.runs) shaped.ink |= run.boundingRect();
     }
@@ -365,8 +494,43 @@ void PaintCache::AddText(int font, Color text, Color back, const std::string& s,
     item.format = format;
     item.box = box;
     item.s = s;
-    // The fill and drawText both stay inside the box.
-    item.bounds = ToQRect(box);
+    // The fill stays inside the box, and so do the glyphs when drawText holds the line to it; else
+    // a glyph reaching out of the box (a slanted one, say) is drawn whole.
+    const QRect target = ToQRect(box);
+    item.bounds = target;
+    if (format != TextFormat::WordBreakCenter && !target.isEmpty()) {
+        FontEntry& entry = fonts_[static_cast<std::size_t>(font)];
+        QRectF ink;
+        QSizeF line;
+        qreal advance = 0;
+        Composer& composer = entry.composer;
+        if (entry.laysOut && Composer::InAlphabet(s)) {
+            if (!composer.checked) composer.Check(entry.font, entry.metrics, entry.lines);
+        }
+        if (entry.laysOut && Composer::InAlphabet(s) && composer.usable && composer.Composable(s)) {
+            ink = composer.Ink(s);
+            line = composer.Line(s);
+            advance = composer.Advance(s) / 64.0;
+        } else {
+            const Shaped& shaped = Shape(font, s, true);
+            line = shaped.line;
+            if (!shaped.runs.isEmpty()) {
+                ink = shaped.ink;
+                advance = shaped.advance;
+            } else {
+                // Left to drawText: its glyphs lie about the baseline as the metrics give them.
+                ink = entry.metrics.boundingRect(QString::fromStdString(s)).translated(0, entry.metrics.ascent());
+                ink.adjust(-1, -1, 1, 1);
+                advance = shaped.width;
+            }
+        }
+        QPointF origin(target.left(), target.top());
+        if (format == TextFormat::Center) origin.rx() += (target.width() - advance) / 2;
+        const QRectF inkAt = ink.translated(origin);
+        if (!ink.isEmpty() && (LineFits(line, target, format) || GlyphsFit(inkAt, target))) {
+            item.bounds |= OutwardRect(inkAt.left() - 1, inkAt.top() - 1, inkAt.right() + 1, inkAt.bottom() + 1);
+        }
+    }
     Add(std::move(item));
 }
 
@@ -419,7 +583,7 @@ bool PaintCache::Touches(const Item& item, const QRect& r) {
     return true;
 }
 
-void PaintCache::Draw(QPainter& painter, const Item& item, QPoint at) {
+void PaintCache::Draw(QPainter& painter, const Item& item, QPoint at, const Canvas* canvas) {
     // Back to the coordinates the direct path uses, in whole numbers before anything is converted.
     const auto Device = [at](Point p, double offset) { return QPointF(p.x + at.x() + offset, p.y + at.y() + offset); };
     const Rect itemBox{item.box.left + at.x(), item.box.top + at.y(), item.box.right + at.x(), item.box.bottom + at.y()};
@@ -449,8 +613,9 @@ void PaintCache::Draw(QPainter& painter, const Item& item, QPoint at) {
         case Kind::Text:
             break;
     }
-    const FontEntry& entry = fonts_[static_cast<std::size_t>(item.font)];
     const QRect target = ToQRect(itemBox);
+    if (canvas != nullptr && DrawFromGlyphPixels(painter, item, target, *canvas)) return;
+    const FontEntry& entry = fonts_[static_cast<std::size_t>(item.font)];
     const int flags = TextFlags(item.format);
     const Shaped* shaped = item.format == TextFormat::WordBreakCenter ? nullptr : &Shape(item.font, item.s, true);
     if (item.back != ColorNone) {
@@ -469,13 +634,208 @@ void PaintCache::Draw(QPainter& painter, const Item& item, QPoint at) {
     const QRectF box(target);
     QPointF origin(box.left(), box.top());
     if (item.format == TextFormat::Center) origin.rx() += (box.width() - shaped->advance) / 2;
-    const bool clip = !GlyphsFit(shaped->ink.translated(origin), target);
+    const bool clip = !LineFits(shaped->line, target, item.format) && !GlyphsFit(shaped->ink.translated(origin), target);
     if (clip) {
         painter.save();
         painter.setClipRect(box, Qt::IntersectClip);
     }
     for (const QGlyphRun& run : shaped->runs) painter.drawGlyphRun(origin, run);
     if (clip) painter.restore();
+}
+
+bool PaintCache::WritableCanvas(QPainter& painter, Canvas* canvas) const {
+    QPaintEngine* engine = painter.paintEngine();
+    auto* image = static_cast<QImage*>(engine->paintDevice());
+    // Shared pixels would be copied by bits(), away from the ones the painter draws into.
+    if (image->depth() != 32 || !image->isDetached()) return false;
+    const QTransform t = painter.deviceTransform();
+    canvas->offset = QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy()));
+    // A widget's painter is held to the region being repainted: the writes are held to it when it is
+    // one rectangle, as it is when the whole diagram is repainted.
+    QRegion clip(image->rect());
+    if (!engine->systemClip().isEmpty()) clip &= engine->systemClip();
+    if (painter.hasClipping()) clip &= painter.clipRegion().translated(canvas->offset);
+    if (clip.rectCount() > 1) return false;
+    canvas->clip = clip.boundingRect();
+    canvas->bits = image->bits();
+    canvas->bytesPerLine = image->bytesPerLine();
+    canvas->kind = static_cast<quint32>(image->format()) | static_cast<quint32>(painter.device()->devType()) << 8 |
+                   static_cast<quint32>(painter.renderHints()) << 16;
+    return true;
+}
+
+bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const QRect& target, const Canvas& canvas) {
+    FontEntry& entry = fonts_[static_cast<std::size_t>(item.font)];
+    if (item.back == ColorNone || item.format == TextFormat::WordBreakCenter || !entry.laysOut ||
+        !Composer::InAlphabet(item.s) || item.s.size() > kMaxComposedGlyphs) {
+        return false;
+    }
+    Composer& composer = entry.composer;
+    if (!composer.checked) composer.Check(entry.font, entry.metrics, entry.lines);
+    if (!composer.usable || !composer.Composable(item.s)) return false;
+
+    // Where drawText would put the line and its background, as Draw puts them.
+    const int total = composer.Advance(item.s);
+    QPointF origin(target.left(), target.top());
+    if (item.format == TextFormat::Center) origin.rx() += (target.width() - total / 64.0) / 2;
+    const QRect cells = SingleLineCells(target, item.format, RoundSixtyFourths(total), entry.height).intersected(target);
+    const QRect deviceCells = cells.translated(canvas.offset);
+    const QRect deviceTarget = target.translated(canvas.offset);
+
+    struct Placed {
+        GlyphKey key;
+        unsigned char c = 0;
+        QPoint pixel;
+        QPointF position;  // in the painter's coordinates
+        const GlyphPixels* pixels = nullptr;
+    };
+    // The pixels of the image around a glyph's box, `room` wide.
+    const auto around = [&](const Placed& p, double room) {
+        const QRectF inkAt = composer.ink[p.c].translated(p.position + QPointF(canvas.offset));
+        return OutwardRect(inkAt.left() - room, inkAt.top() - room, inkAt.right() + room, inkAt.bottom() + room);
+    };
+    // Every pixel a glyph may change, with room for hinting; and where they lie unless its box is wrong.
+    constexpr double kReach = 3;
+    constexpr double kExpected = 1.5;
+    Placed placed[kMaxComposedGlyphs];
+    const std::size_t n = item.s.size();
+    QRectF ink;
+    int x = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(item.s[i]);
+        Placed& p = placed[i];
+        p.c = c;
+        p.position = QPointF(origin.x() + x / 64.0, origin.y() + composer.ascent);
+        x += composer.advance[c];
+        p.key.glyph = composer.glyph[c];
+        p.key.text = item.text;
+        p.key.back = item.back;
+        p.key.device = canvas.kind;
+        const QPointF at = p.position + QPointF(canvas.offset);
+        if (!SplitPosition(at.x(), &p.pixel.rx(), &p.key.placeX) || !SplitPosition(at.y(), &p.pixel.ry(), &p.key.placeY)) {
+            return false;
+        }
+        const QRectF& glyphInk = composer.ink[c];
+        if (!glyphInk.isEmpty()) ink |= glyphInk.translated(p.position);
+    }
+    // Held to its box as Draw holds it.
+    const bool clip = !LineFits(composer.Line(item.s), target, item.format) && !GlyphsFit(ink, target);
+    bool known = true;
+    for (std::size_t i = 0; i < n; ++i) {
+        Placed& p = placed[i];
+        p.key.clipEdges = clip ? ClipEdges(around(p, kReach), deviceTarget, p.pixel) : kNoClipEdges;
+        auto found = entry.glyphPixels.find(p.key);
+        if (found == entry.glyphPixels.end()) {
+            known = false;
+        } else {
+            p.pixels = &found->second;
+        }
+    }
+
+    if (known) {
+        // Each glyph's pixels on the background alone, and none on another's.
+        QRect footprints[kMaxComposedGlyphs];
+        for (std::size_t i = 0; i < n; ++i) {
+            footprints[i] = placed[i].pixels->footprint.translated(placed[i].pixel);
+            if (footprints[i].isEmpty()) continue;
+            if (!deviceCells.contains(footprints[i])) return false;
+            for (std::size_t j = 0; j < i; ++j) {
+                if (footprints[i].intersects(footprints[j])) return false;
+            }
+        }
+        const QRect fill = deviceCells.intersected(canvas.clip);
+        const quint32 back = placed[0].pixels->back;
+        for (int y = fill.top(); y <= fill.bottom(); ++y) {
+            std::fill_n(PixelAt(canvas.bits, canvas.bytesPerLine, fill.left(), y), fill.width(), back);
+        }
+        for (std::size_t i = 0; i < n; ++i) {
+            const QRect& f = footprints[i];
+            const QRect copy = f.intersected(canvas.clip);
+            if (copy.isEmpty()) continue;
+            const quint32* from = placed[i].pixels->pixels.data();
+            for (int y = copy.top(); y <= copy.bottom(); ++y) {
+                const quint32* row = from + static_cast<std::ptrdiff_t>(y - f.top()) * f.width() + (copy.left() - f.left());
+                std::copy_n(row, copy.width(), PixelAt(canvas.bits, canvas.bytesPerLine, copy.left(), y));
+            }
+        }
+        ++last_.textsFromGlyphPixels;
+        return true;
+    }
+
+    // Drawn the usual way, one glyph after the other, keeping what each left on the background where
+    // all of it can be seen: where the painter may change every pixel around the glyph.
+    const QRect learnable = deviceCells.intersected(canvas.clip);
+    if (learnable.isEmpty()) return false;
+    if (entry.glyphPixels.size() + n > kMaxGlyphPixels) {
+        entry.glyphPixels.clear();
+        for (std::size_t i = 0; i < n; ++i) placed[i].pixels = nullptr;
+    }
+    painter.fillRect(cells, ToQColor(item.back));
+    const quint32 back = *PixelAt(canvas.bits, canvas.bytesPerLine, learnable.left(), learnable.top());
+    painter.setPen(item.text == ColorNone ? QColor(Qt::black) : ToQColor(item.text));
+    if (clip) {
+        painter.save();
+        painter.setClipRect(QRectF(target), Qt::IntersectClip);
+    }
+    std::vector<quint32> before;
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(item.s[i]);
+        QGlyphRun run;
+        run.setRawFont(composer.raw);
+        run.setGlyphIndexes({composer.glyph[c]});
+        run.setPositions({placed[i].position - origin});
+        // All the glyph may change must be seen: under the clip, only what lies in the text's box.
+        const QRect seen = clip ? around(placed[i], kReach).intersected(deviceTarget) : around(placed[i], kReach);
+        const bool learn = placed[i].pixels == nullptr && !seen.isEmpty() && canvas.clip.contains(seen);
+        if (learn) {
+            before.resize(static_cast<std::size_t>(seen.width()) * seen.height());
+            for (int y = 0; y < seen.height(); ++y) {
+                std::copy_n(PixelAt(canvas.bits, canvas.bytesPerLine, seen.left(), seen.top() + y), seen.width(),
+                            before.begin() + static_cast<std::ptrdiff_t>(y) * seen.width());
+            }
+        }
+        painter.drawGlyphRun(origin, run);
+        if (!learn) continue;
+        int left = seen.right() + 1;
+        int right = seen.left() - 1;
+        int top = seen.bottom() + 1;
+        int bottom = seen.top() - 1;
+        for (int y = 0; y < seen.height(); ++y) {
+            const quint32* now = PixelAt(canvas.bits, canvas.bytesPerLine, seen.left(), seen.top() + y);
+            const quint32* was = before.data() + static_cast<std::ptrdiff_t>(y) * seen.width();
+            for (int dx = 0; dx < seen.width(); ++dx) {
+                if (now[dx] == was[dx]) continue;
+                left = std::min(left, seen.left() + dx);
+                right = std::max(right, seen.left() + dx);
+                top = std::min(top, seen.top() + y);
+                bottom = std::max(bottom, seen.top() + y);
+            }
+        }
+        const QRect changed = right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+        // Kept only when the glyph drew on the background alone, inside the cells and near its box.
+        bool alone = changed.isEmpty() || (around(placed[i], kExpected).contains(changed) && deviceCells.contains(changed));
+        for (int y = changed.top(); alone && y <= changed.bottom(); ++y) {
+            const quint32* was = before.data() + static_cast<std::ptrdiff_t>(y - seen.top()) * seen.width();
+            for (int px = changed.left(); px <= changed.right(); ++px) {
+                if (was[px - seen.left()] != back) {
+                    alone = false;
+                    break;
+                }
+            }
+        }
+        if (!alone) continue;
+        GlyphPixels kept;
+        kept.back = back;
+        kept.footprint = changed.translated(-placed[i].pixel);
+        kept.pixels.reserve(static_cast<std::size_t>(changed.width()) * changed.height());
+        for (int y = changed.top(); y <= changed.bottom(); ++y) {
+            const quint32* row = PixelAt(canvas.bits, canvas.bytesPerLine, changed.left(), y);
+            kept.pixels.insert(kept.pixels.end(), row, row + changed.width());
+        }
+        entry.glyphPixels.emplace(placed[i].key, std::move(kept));
+    }
+    if (clip) painter.restore();
+    return true;
 }
 
 bool PaintCache::CanKeep(QPainter& painter, QImage::Format* format) const {
@@ -510,7 +870,8 @@ void PaintCache::FinishFrame(QPainter& painter) {
                           (item.kind != Kind::Text || fonts_[static_cast<std::size_t>(item.font)].laysOut);
             if (keepIt) {
                 for (const Item* other : changing) {
-                    if (Overlap(item, *other)) {
+                    // Items apart share no pixel: most pairs end at their boxes.
+                    if (item.bounds.intersects(other->bounds) && Overlap(item, *other)) {
                         keepIt = false;
                         overlapped_.insert(item.hash);
                         break;
@@ -555,8 +916,10 @@ void PaintCache::FinishFrame(QPainter& painter) {
     } else if (area_.isValid() && backdrop_.isValid()) {
         painter.fillRect(area_, backdrop_);
     }
+    Canvas canvas;
+    const bool writable = format != QImage::Format_Invalid && WritableCanvas(painter, &canvas);
     for (std::size_t i = 0; i < items_.size(); ++i) {
-        if (!keep[i]) Draw(painter, items_[i], area_.topLeft());
+        if (!keep[i]) Draw(painter, items_[i], area_.topLeft(), writable ? &canvas : nullptr);
     }
 
     previous_.clear();

@@ -1,7 +1,8 @@
 #pragma once
 // What a host keeps from one paint of the diagram to the next so that a repaint does little more than
-// draw what changed: every text is shaped once per font, and the drawing that stayed the same since
-// the last frame is kept as an image and copied. A QPainterSurface made with a cache records the
+// draw what changed: every text is shaped once per font, the drawing that stayed the same since the
+// last frame is kept as an image and copied, and the glyphs of value texts, once drawn on their
+// background, are kept as pixels and copied. A QPainterSurface made with a cache records the
 // frame's drawing into it and draws the frame when it is destroyed.
 #include <QColor>
 #include <QFont>
@@ -53,6 +54,7 @@ public:
     struct Report {
         int items = 0;
         int kept = 0;  // taken from the kept image instead of drawn
+        int textsFromGlyphPixels = 0;  // put together from kept glyph pixels instead of drawn
         bool imageRedrawn = false;
     };
     Report LastFrame() const { return last_; }
@@ -60,6 +62,7 @@ public:
 private:
     struct Shaped;
     struct FontEntry;
+    struct Canvas;
     enum class Kind : unsigned char { Line, Polyline, Circle, Text };
     struct Item {
         Kind kind = Kind::Line;
@@ -84,12 +87,17 @@ private:
     // Valid until the next call: a composed text lives in composed_.
     const Shaped& Shape(int font, const std::string& text, bool withGlyphs);
     // Draws an item recorded relative to the area with the area's top left at `at`.
-    void Draw(QPainter& painter, const Item& item, QPoint at);
+    void Draw(QPainter& painter, const Item& item, QPoint at, const Canvas* canvas = nullptr);
     // Whether item may change a pixel of r.
     static bool Touches(const Item& item, const QRect& r);
     // Whether some pixel may be changed by both.
     static bool Overlap(const Item& a, const Item& b);
     bool CanKeep(QPainter& painter, QImage::Format* format) const;
+    // Whether the frame may write pixels into the painter's image itself, and where.
+    bool WritableCanvas(QPainter& painter, Canvas* canvas) const;
+    // Draws a single-line text of the composed kind through its glyphs' kept pixels, or draws it
+    // glyph by glyph and keeps their pixels; false when it is to be drawn the usual way.
+    bool DrawFromGlyphPixels(QPainter& painter, const Item& item, const QRect& target, const Canvas& canvas);
 
     std::deque<FontEntry> fonts_;
     std::unique_ptr<Shaped> composed_;

@@ -35,11 +35,22 @@ void SetValues(Monitor& m, int frame) {
 
 QColor Backdrop(const Monitor& m) { return ToQColor(m.GetMonitorSettings().BackColor); }
 
+// How a host's painter is set up: the image's pixel format, and a clip (none when empty).
+struct Painting {
+    QImage::Format format = QImage::Format_RGB32;
+    QRegion clip;
+};
+
+void SetUp(QPainter& painter, const Painting& how) {
+    if (!how.clip.isEmpty()) painter.setClipRegion(how.clip);
+}
+
 // The direct path: the area erased to the background colour, then painted with a fresh surface.
-QImage PaintDirect(Monitor& m, QSize size, const QRect& area, const QColor& outside) {
-    QImage image(size, QImage::Format_RGB32);
+QImage PaintDirect(Monitor& m, QSize size, const QRect& area, const QColor& outside, const Painting& how = {}) {
+    QImage image(size, how.format);
     image.fill(outside);
     QPainter painter(&image);
+    SetUp(painter, how);
     painter.fillRect(area, Backdrop(m));
     QPainterSurface surface(painter);
     PaintMonitor(m, surface, {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
@@ -47,9 +58,11 @@ QImage PaintDirect(Monitor& m, QSize size, const QRect& area, const QColor& outs
 }
 
 // The cached path erases the area itself.
-void PaintCached(Monitor& m, PaintCache& cache, QImage& image, const QRect& area, const QColor& outside) {
+void PaintCached(Monitor& m, PaintCache& cache, QImage& image, const QRect& area, const QColor& outside,
+                 const Painting& how = {}) {
     image.fill(outside);
     QPainter painter(&image);
+    SetUp(painter, how);
     QPainterSurface surface(painter, cache, area, Backdrop(m));
     PaintMonitor(m, surface, {area.left(), area.top(), area.right() + 1, area.bottom() + 1});
 }
@@ -72,6 +85,8 @@ QString FirstDifference(const QImage& a, const QImage& b) {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Painting)
+
 class PaintCacheTest : public QObject {
     Q_OBJECT
 
@@ -79,7 +94,11 @@ private slots:
     void initTestCase();
     void framesMatchTheDirectPaint_data();
     void framesMatchTheDirectPaint();
+    void framesMatchUnderTheHostsPainter_data();
+    void framesMatchUnderTheHostsPainter();
     void unchangedDrawingIsTakenFromTheImage();
+    void slantedGlyphReachingOutOfItsBoxIsDrawnWhole();
+    void glyphHeldToItsBoxIsNotTakenForAWholeOne();
     void manyFontChangesStayExact();
 
 private:
@@ -186,6 +205,32 @@ void PaintCacheTest::framesMatchTheDirectPaint() {
     }
 }
 
+void PaintCacheTest::framesMatchUnderTheHostsPainter_data() {
+    QTest::addColumn<Painting>("painting");
+    // Through the value texts of the right half, as a widget repainting part of itself is clipped.
+    const QRegion throughValues(300, 0, 283, 600);
+    QTest::newRow("clipped through the values") << Painting{QImage::Format_RGB32, throughValues};
+    QTest::newRow("clipped to two rectangles") << Painting{QImage::Format_RGB32, throughValues + QRegion(7, 41, 130, 77)};
+    QTest::newRow("premultiplied image") << Painting{QImage::Format_ARGB32_Premultiplied, {}};
+    QTest::newRow("image with alpha") << Painting{QImage::Format_ARGB32, {}};
+}
+
+// The host's painter decides which pixels may change and how they are stored.
+void PaintCacheTest::framesMatchUnderTheHostsPainter() {
+    QFETCH(Painting, painting);
+    Monitor monitor(false);
+    test_support::BuildProcessorDiagram(monitor, 32);
+    PaintCache cache;
+    const QRect area(0, 0, 600, 600);
+    QImage cached(area.size(), painting.format);
+    for (int frame = 0; frame < 6; ++frame) {
+        SetValues(monitor, frame);
+        const QImage direct = PaintDirect(monitor, area.size(), area, Qt::black, painting);
+        PaintCached(monitor, cache, cached, area, Qt::black, painting);
+        QVERIFY2(direct == cached, qPrintable(QStringLiteral("frame %1: ").arg(frame) + FirstDifference(direct, cached)));
+    }
+}
+
 void PaintCacheTest::unchangedDrawingIsTakenFromTheImage() {
     Monitor monitor(false);
     test_support::BuildProcessorDiagram(monitor, 32);
@@ -199,7 +244,70 @@ void PaintCacheTest::unchangedDrawingIsTakenFromTheImage() {
     const PaintCache::Report report = cache.LastFrame();
     // The 32 axes and most labels and circles stay; the 96 values and the 3 lines change.
     QVERIFY2(report.kept >= 40, qPrintable(QString::number(report.kept)));
+    // The values are put together from the pixels their glyphs left in earlier frames.
+    QVERIFY2(report.textsFromGlyphPixels >= 80, qPrintable(QString::number(report.textsFromGlyphPixels)));
     QVERIFY(!report.imageRedrawn);
+}
+
+namespace {
+
+FontDesc SlantedFont() {
+    FontDesc font;
+    font.height = -24;
+    font.italic = 1;
+    font.faceName = "MS Sans Serif";
+    return font;
+}
+
+// Frames of texts in SlantedFont, green on black on white, painted directly and through one cache;
+// every frame must match.
+void CompareTextFrames(const std::function<void(QPainterSurface&, int frame)>& paint) {
+    PaintCache cache;
+    const QRect area(0, 0, 200, 120);
+    QImage cached(area.size(), QImage::Format_RGB32);
+    for (int frame = 0; frame < 3; ++frame) {
+        QImage direct(area.size(), QImage::Format_RGB32);
+        direct.fill(Qt::white);
+        {
+            QPainter painter(&direct);
+            QPainterSurface surface(painter);
+            surface.SelectFont(SlantedFont());
+            surface.SetTextColor(0x00ff00);
+            surface.SetBackgroundColor(0x000000);
+            paint(surface, frame);
+        }
+        cached.fill(Qt::white);
+        {
+            QPainter painter(&cached);
+            QPainterSurface surface(painter, cache, area, Qt::white);
+            surface.SelectFont(SlantedFont());
+            surface.SetTextColor(0x00ff00);
+            surface.SetBackgroundColor(0x000000);
+            paint(surface, frame);
+        }
+        QVERIFY2(direct == cached, qPrintable(QStringLiteral("frame %1: ").arg(frame) + FirstDifference(direct, cached)));
+    }
+}
+
+}  // namespace
+
+// drawText holds a line to its box only when the line does not fit in it: a slanted glyph at the
+// box's left edge reaches out of it and is drawn whole.
+void PaintCacheTest::slantedGlyphReachingOutOfItsBoxIsDrawnWhole() {
+    CompareTextFrames([](QPainterSurface& surface, int frame) {
+        // The text moves down a pixel each frame, so that it is drawn again each time.
+        surface.DrawText("/    /", {20, 20 + frame, 160, 60 + frame}, TextFormat::Left);
+    });
+}
+
+// The same glyph at the same place within its pixel: cut by a box its line does not fit in, and
+// whole in a wider box. The pixels kept from the one are not those of the other.
+void PaintCacheTest::glyphHeldToItsBoxIsNotTakenForAWholeOne() {
+    CompareTextFrames([](QPainterSurface& surface, int frame) {
+        const int width = surface.MeasureText("/", TextFormat::Left).width;
+        surface.DrawText("/", {20, 10 + frame, 20 + width, 40 + frame}, TextFormat::Left);
+        surface.DrawText("/", {20, 60 + frame, 30 + width, 90 + frame}, TextFormat::Left);
+    });
 }
 
 // The cache lets go of its fonts after many changes; the frames on both sides of that still match.
