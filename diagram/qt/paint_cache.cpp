@@ -351,6 +351,18 @@ PaintCache::PaintCache() : composed_(std::make_unique<Shaped>()) {}
 PaintCache::~PaintCache() = default;
 
 int PaintCache::FontId(const QFont& font, QPaintDevice* device) {
+    // A frame asks for the same few fonts again and again; comparing is cheaper than naming.
+    const QSize dpi = device != nullptr ? QSize(device->logicalDpiX(), device->logicalDpiY()) : QSize();
+    for (const LastFont& last : lastFonts_) {
+        if (last.id >= 0 && last.dpi == dpi && last.font == font) return last.id;
+    }
+    const int id = NamedFontId(font, device);
+    lastFonts_[nextLastFont_] = {font, dpi, id};
+    nextLastFont_ = (nextLastFont_ + 1) % lastFonts_.size();
+    return id;
+}
+
+int PaintCache::NamedFontId(const QFont& font, QPaintDevice* device) {
     QString key = font.key();
     if (device != nullptr) key += QStringLiteral("@%1x%2").arg(device->logicalDpiX()).arg(device->logicalDpiY());
     auto it = fontIds_.find(key);
@@ -406,6 +418,7 @@ void PaintCache::BeginFrame(const QRect& area, const QColor& backdrop) {
         // name fonts by number, so they go too.
         fonts_.clear();
         fontIds_.clear();
+        lastFonts_ = {};
         previous_.clear();
         keptItems_.clear();
         kept_ = QImage();
@@ -699,7 +712,6 @@ bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const 
     constexpr double kExpected = 1.5;
     Placed placed[kMaxComposedGlyphs];
     const std::size_t n = item.s.size();
-    QRectF ink;
     int x = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(item.s[i]);
@@ -715,11 +727,9 @@ bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const 
         if (!SplitPosition(at.x(), &p.pixel.rx(), &p.key.placeX) || !SplitPosition(at.y(), &p.pixel.ry(), &p.key.placeY)) {
             return false;
         }
-        const QRectF& glyphInk = composer.ink[c];
-        if (!glyphInk.isEmpty()) ink |= glyphInk.translated(p.position);
     }
     // Held to its box as Draw holds it.
-    const bool clip = !LineFits(composer.Line(item.s), target, item.format) && !GlyphsFit(ink, target);
+    const bool clip = !LineFits(composer.Line(item.s), target, item.format) && !GlyphsFit(composer.Ink(item.s).translated(origin), target);
     bool known = true;
     for (std::size_t i = 0; i < n; ++i) {
         Placed& p = placed[i];

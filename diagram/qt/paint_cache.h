@@ -11,7 +11,9 @@
 #include <QImage>
 #include <QList>
 #include <QRect>
+#include <QSize>
 #include <QString>
+#include <array>
 #include <cstddef>
 #include <deque>
 #include <memory>
@@ -84,6 +86,7 @@ private:
     };
 
     void Add(Item item);
+    int NamedFontId(const QFont& font, QPaintDevice* device);
     // Valid until the next call: a composed text lives in composed_.
     const Shaped& Shape(int font, const std::string& text, bool withGlyphs);
     // Draws an item recorded relative to the area with the area's top left at `at`.
@@ -102,6 +105,13 @@ private:
     std::deque<FontEntry> fonts_;
     std::unique_ptr<Shaped> composed_;
     std::unordered_map<QString, int> fontIds_;
+    struct LastFont {
+        QFont font;
+        QSize dpi;
+        int id = -1;
+    };
+    std::array<LastFont, 4> lastFonts_;
+    std::size_t nextLastFont_ = 0;
 
     QRect area_;
     QColor backdrop_;
