@@ -325,6 +325,42 @@ struct PaintCache::Canvas {
     quint32 kind = 0;
 };
 
+// Where a text's glyphs go, from its box and the glyphs the cache keeps for it.
+struct PaintCache::TextPlacement {
+    struct Glyph {
+        GlyphKey key;
+        unsigned char c = 0;
+        QPoint pixel;  // in the image, the pixel the glyph's position lies in
+        QPointF position;  // in the painter's coordinates
+        const GlyphPixels* pixels = nullptr;
+    };
+    QPointF origin;
+    QRect cells;
+    QRect deviceCells;
+    QRect deviceTarget;
+    bool clip = false;
+    bool known = false;  // every glyph's pixels are kept
+    bool alone = false;  // and they lie in the cells, none on another's: the text may be written
+    std::size_t n = 0;
+    Glyph glyphs[kMaxComposedGlyphs];
+    QRect footprint(std::size_t i) const { return glyphs[i].pixels->footprint.translated(glyphs[i].pixel); }
+};
+
+namespace {
+
+// Every pixel of the image a glyph may change, with room for hinting; and where they lie unless the
+// glyph's box is wrong.
+constexpr double kGlyphReach = 3;
+constexpr double kGlyphExpected = 1.5;
+
+// The pixels around a glyph's box placed at `at`, `room` wide.
+QRect Surroundings(const QRectF& ink, QPointF at, double room) {
+    const QRectF box = ink.translated(at);
+    return OutwardRect(box.left() - room, box.top() - room, box.right() + room, box.bottom() + room);
+}
+
+}  // namespace
+
 struct PaintCache::FontEntry {
     FontEntry(const QFont& f, QPaintDevice* device)
         : font(f), metrics(f, device), lines(f, device), height(metrics.height()) {
@@ -677,7 +713,7 @@ bool PaintCache::WritableCanvas(QPainter& painter, Canvas* canvas) const {
     return true;
 }
 
-bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const QRect& target, const Canvas& canvas) {
+bool PaintCache::PlaceText(const Item& item, const QRect& target, const Canvas& canvas, TextPlacement* t) {
     FontEntry& entry = fonts_[static_cast<std::size_t>(item.font)];
     if (item.back == ColorNone || item.format == TextFormat::WordBreakCenter || !entry.laysOut ||
         !Composer::InAlphabet(item.s) || item.s.size() > kMaxComposedGlyphs) {
@@ -689,35 +725,18 @@ bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const 
 
     // Where drawText would put the line and its background, as Draw puts them.
     const int total = composer.Advance(item.s);
-    QPointF origin(target.left(), target.top());
-    if (item.format == TextFormat::Center) origin.rx() += (target.width() - total / 64.0) / 2;
-    const QRect cells = SingleLineCells(target, item.format, RoundSixtyFourths(total), entry.height).intersected(target);
-    const QRect deviceCells = cells.translated(canvas.offset);
-    const QRect deviceTarget = target.translated(canvas.offset);
-
-    struct Placed {
-        GlyphKey key;
-        unsigned char c = 0;
-        QPoint pixel;
-        QPointF position;  // in the painter's coordinates
-        const GlyphPixels* pixels = nullptr;
-    };
-    // The pixels of the image around a glyph's box, `room` wide.
-    const auto around = [&](const Placed& p, double room) {
-        const QRectF inkAt = composer.ink[p.c].translated(p.position + QPointF(canvas.offset));
-        return OutwardRect(inkAt.left() - room, inkAt.top() - room, inkAt.right() + room, inkAt.bottom() + room);
-    };
-    // Every pixel a glyph may change, with room for hinting; and where they lie unless its box is wrong.
-    constexpr double kReach = 3;
-    constexpr double kExpected = 1.5;
-    Placed placed[kMaxComposedGlyphs];
-    const std::size_t n = item.s.size();
+    t->origin = QPointF(target.left(), target.top());
+    if (item.format == TextFormat::Center) t->origin.rx() += (target.width() - total / 64.0) / 2;
+    t->cells = SingleLineCells(target, item.format, RoundSixtyFourths(total), entry.height).intersected(target);
+    t->deviceCells = t->cells.translated(canvas.offset);
+    t->deviceTarget = target.translated(canvas.offset);
+    t->n = item.s.size();
     int x = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < t->n; ++i) {
         const auto c = static_cast<unsigned char>(item.s[i]);
-        Placed& p = placed[i];
+        TextPlacement::Glyph& p = t->glyphs[i];
         p.c = c;
-        p.position = QPointF(origin.x() + x / 64.0, origin.y() + composer.ascent);
+        p.position = QPointF(t->origin.x() + x / 64.0, t->origin.y() + composer.ascent);
         x += composer.advance[c];
         p.key.glyph = composer.glyph[c];
         p.key.text = item.text;
@@ -729,48 +748,74 @@ bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const 
         }
     }
     // Held to its box as Draw holds it.
-    const bool clip = !LineFits(composer.Line(item.s), target, item.format) && !GlyphsFit(composer.Ink(item.s).translated(origin), target);
-    bool known = true;
-    for (std::size_t i = 0; i < n; ++i) {
-        Placed& p = placed[i];
-        p.key.clipEdges = clip ? ClipEdges(around(p, kReach), deviceTarget, p.pixel) : kNoClipEdges;
+    t->clip = !LineFits(composer.Line(item.s), target, item.format) &&
+              !GlyphsFit(composer.Ink(item.s).translated(t->origin), target);
+    t->known = true;
+    for (std::size_t i = 0; i < t->n; ++i) {
+        TextPlacement::Glyph& p = t->glyphs[i];
+        p.key.clipEdges = t->clip ? ClipEdges(Surroundings(composer.ink[p.c], p.position + QPointF(canvas.offset), kGlyphReach), t->deviceTarget, p.pixel)
+                                  : kNoClipEdges;
         auto found = entry.glyphPixels.find(p.key);
         if (found == entry.glyphPixels.end()) {
-            known = false;
+            p.pixels = nullptr;
+            t->known = false;
         } else {
             p.pixels = &found->second;
         }
     }
+    if (!t->known) return true;
+    // Each glyph's pixels on the background alone, and none on another's.
+    t->alone = true;
+    for (std::size_t i = 0; i < t->n && t->alone; ++i) {
+        const QRect& f = t->footprint(i);
+        if (f.isEmpty()) continue;
+        if (!t->deviceCells.contains(f)) t->alone = false;
+        for (std::size_t j = 0; j < i && t->alone; ++j) {
+            if (f.intersects(t->footprint(j))) t->alone = false;
+        }
+    }
+    return true;
+}
 
-    if (known) {
-        // Each glyph's pixels on the background alone, and none on another's.
-        QRect footprints[kMaxComposedGlyphs];
-        for (std::size_t i = 0; i < n; ++i) {
-            footprints[i] = placed[i].pixels->footprint.translated(placed[i].pixel);
-            if (footprints[i].isEmpty()) continue;
-            if (!deviceCells.contains(footprints[i])) return false;
-            for (std::size_t j = 0; j < i; ++j) {
-                if (footprints[i].intersects(footprints[j])) return false;
-            }
+void PaintCache::WriteGlyphPixels(const TextPlacement& t, const Canvas& canvas) {
+    const QRect fill = t.deviceCells.intersected(canvas.clip);
+    const quint32 back = t.glyphs[0].pixels->back;
+    for (int y = fill.top(); y <= fill.bottom(); ++y) {
+        std::fill_n(PixelAt(canvas.bits, canvas.bytesPerLine, fill.left(), y), fill.width(), back);
+    }
+    for (std::size_t i = 0; i < t.n; ++i) {
+        const QRect f = t.footprint(i);
+        const QRect copy = f.intersected(canvas.clip);
+        if (copy.isEmpty()) continue;
+        const quint32* from = t.glyphs[i].pixels->pixels.data();
+        for (int y = copy.top(); y <= copy.bottom(); ++y) {
+            const quint32* row = from + static_cast<std::ptrdiff_t>(y - f.top()) * f.width() + (copy.left() - f.left());
+            std::copy_n(row, copy.width(), PixelAt(canvas.bits, canvas.bytesPerLine, copy.left(), y));
         }
-        const QRect fill = deviceCells.intersected(canvas.clip);
-        const quint32 back = placed[0].pixels->back;
-        for (int y = fill.top(); y <= fill.bottom(); ++y) {
-            std::fill_n(PixelAt(canvas.bits, canvas.bytesPerLine, fill.left(), y), fill.width(), back);
-        }
-        for (std::size_t i = 0; i < n; ++i) {
-            const QRect& f = footprints[i];
-            const QRect copy = f.intersected(canvas.clip);
-            if (copy.isEmpty()) continue;
-            const quint32* from = placed[i].pixels->pixels.data();
-            for (int y = copy.top(); y <= copy.bottom(); ++y) {
-                const quint32* row = from + static_cast<std::ptrdiff_t>(y - f.top()) * f.width() + (copy.left() - f.left());
-                std::copy_n(row, copy.width(), PixelAt(canvas.bits, canvas.bytesPerLine, copy.left(), y));
-            }
-        }
-        ++last_.textsFromGlyphPixels;
+    }
+    ++last_.textsFromGlyphPixels;
+}
+
+bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const QRect& target, const Canvas& canvas) {
+    TextPlacement placement;
+    if (!PlaceText(item, target, canvas, &placement)) return false;
+    if (placement.known) {
+        if (!placement.alone) return false;
+        WriteGlyphPixels(placement, canvas);
         return true;
     }
+    FontEntry& entry = fonts_[static_cast<std::size_t>(item.font)];
+    Composer& composer = entry.composer;
+    const std::size_t n = placement.n;
+    TextPlacement::Glyph* placed = placement.glyphs;
+    const QRect& cells = placement.cells;
+    const QRect& deviceCells = placement.deviceCells;
+    const QRect& deviceTarget = placement.deviceTarget;
+    const QPointF origin = placement.origin;
+    const bool clip = placement.clip;
+    const auto around = [&](const TextPlacement::Glyph& p, double room) {
+        return Surroundings(composer.ink[p.c], p.position + QPointF(canvas.offset), room);
+    };
 
     // Drawn the usual way, one glyph after the other, keeping what each left on the background where
     // all of it can be seen: where the painter may change every pixel around the glyph.
@@ -795,7 +840,7 @@ bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const 
         run.setGlyphIndexes({composer.glyph[c]});
         run.setPositions({placed[i].position - origin});
         // All the glyph may change must be seen: under the clip, only what lies in the text's box.
-        const QRect seen = clip ? around(placed[i], kReach).intersected(deviceTarget) : around(placed[i], kReach);
+        const QRect seen = clip ? around(placed[i], kGlyphReach).intersected(deviceTarget) : around(placed[i], kGlyphReach);
         const bool learn = placed[i].pixels == nullptr && !seen.isEmpty() && canvas.clip.contains(seen);
         if (learn) {
             before.resize(static_cast<std::size_t>(seen.width()) * seen.height());
@@ -823,7 +868,7 @@ bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const 
         }
         const QRect changed = right < left ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
         // Kept only when the glyph drew on the background alone, inside the cells and near its box.
-        bool alone = changed.isEmpty() || (around(placed[i], kExpected).contains(changed) && deviceCells.contains(changed));
+        bool alone = changed.isEmpty() || (around(placed[i], kGlyphExpected).contains(changed) && deviceCells.contains(changed));
         for (int y = changed.top(); alone && y <= changed.bottom(); ++y) {
             const quint32* was = before.data() + static_cast<std::ptrdiff_t>(y - seen.top()) * seen.width();
             for (int px = changed.left(); px <= changed.right(); ++px) {

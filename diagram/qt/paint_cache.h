@@ -65,6 +65,7 @@ private:
     struct Shaped;
     struct FontEntry;
     struct Canvas;
+    struct TextPlacement;
     enum class Kind : unsigned char { Line, Polyline, Circle, Text };
     struct Item {
         Kind kind = Kind::Line;
@@ -101,6 +102,10 @@ private:
     // Draws a single-line text of the composed kind through its glyphs' kept pixels, or draws it
     // glyph by glyph and keeps their pixels; false when it is to be drawn the usual way.
     bool DrawFromGlyphPixels(QPainter& painter, const Item& item, const QRect& target, const Canvas& canvas);
+    // Where a single-line text of the composed kind goes and which of its glyphs' pixels are kept;
+    // false when it is not of that kind.
+    bool PlaceText(const Item& item, const QRect& target, const Canvas& canvas, TextPlacement* placement);
+    void WriteGlyphPixels(const TextPlacement& placement, const Canvas& canvas);
 
     std::deque<FontEntry> fonts_;
     std::unique_ptr<Shaped> composed_;
