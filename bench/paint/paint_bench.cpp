@@ -1,8 +1,10 @@
 // PaintMonitor of 32 axes and 3 lines with labels and values into a 600 x 600 image, beside a
 // baseline that paints the same primitives (lines, circles, polylines, opaque texts) with QPainter
-// directly, from geometry captured once. BM_MonitorPaint paints one sample per iteration the way the
-// gadget does: every cell value differs from the frame before, the area is erased to the background
-// colour (by the surface, from its paint cache that lives from one paint to the next).
+// directly, from geometry captured beforehand. BM_MonitorPaint paints one sample per iteration the
+// way the gadget does: every cell value differs from the frame before, the area is erased to the
+// background colour (by the surface, from its paint cache that lives from one paint to the next).
+// Both go through the same kFrames frames in turn, since what a frame costs depends on where its
+// lines run.
 // BM_MonitorPaintDirect is the same without the cache, the area erased first as hosts did;
 // BM_MonitorRepaintUnchanged repaints one frame again, as an expose does.
 #include <benchmark/benchmark.h>
@@ -25,6 +27,7 @@ namespace {
 
 constexpr int kSize = 600;
 constexpr int kAxes = 32;
+constexpr int kFrames = 256;
 
 void BuildMonitor(Monitor& m) {
     test_support::BuildProcessorDiagram(m, kAxes);
@@ -131,7 +134,7 @@ void BM_MonitorPaint(benchmark::State& state) {
     int redrawn = 0;
     int fromGlyphPixels = 0;
     for (auto _ : state) {
-        SetFrameValues(monitor, ++frame);
+        SetFrameValues(monitor, 1 + frame++ % kFrames);
         QPainter painter(&image);
         {
             QPainterSurface surface(painter, cache, image.rect(), Qt::black);
@@ -154,7 +157,7 @@ void BM_MonitorPaintDirect(benchmark::State& state) {
     QImage image(kSize, kSize, QImage::Format_RGB32);
     int frame = 0;
     for (auto _ : state) {
-        SetFrameValues(monitor, ++frame);
+        SetFrameValues(monitor, 1 + frame++ % kFrames);
         QPainter painter(&image);
         painter.fillRect(image.rect(), Qt::black);
         QPainterSurface surface(painter);
@@ -181,15 +184,20 @@ BENCHMARK(BM_MonitorRepaintUnchanged)->Unit(benchmark::kMicrosecond);
 void BM_QPainterBaseline(benchmark::State& state) {
     Monitor monitor(false);
     BuildMonitor(monitor);
-    Capture capture;
-    PaintMonitor(monitor, capture, {0, 0, kSize, kSize});
-    state.counters["texts"] = static_cast<double>(capture.texts.size());
-    state.counters["strokes"] = static_cast<double>(capture.strokes.size());
-    state.counters["circles"] = static_cast<double>(capture.circles.size());
+    std::vector<Capture> captures(kFrames);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        SetFrameValues(monitor, 1 + frame);
+        PaintMonitor(monitor, captures[frame], {0, 0, kSize, kSize});
+    }
+    state.counters["texts"] = static_cast<double>(captures[0].texts.size());
+    state.counters["strokes"] = static_cast<double>(captures[0].strokes.size());
+    state.counters["circles"] = static_cast<double>(captures[0].circles.size());
 
     QImage image(kSize, kSize, QImage::Format_RGB32);
     image.fill(Qt::black);
+    int frame = 0;
     for (auto _ : state) {
+        const Capture& capture = captures[frame++ % kFrames];
         QPainter painter(&image);
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setFont(capture.font);
