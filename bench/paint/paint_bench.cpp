@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cmath>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -181,7 +182,8 @@ void BM_MonitorRepaintUnchanged(benchmark::State& state) {
 }
 BENCHMARK(BM_MonitorRepaintUnchanged)->Unit(benchmark::kMicrosecond);
 
-void BM_QPainterBaseline(benchmark::State& state) {
+// The frames BM_MonitorPaint goes through, as the primitives PaintMonitor drew for each.
+std::vector<Capture> CaptureFrames() {
     Monitor monitor(false);
     BuildMonitor(monitor);
     std::vector<Capture> captures(kFrames);
@@ -189,39 +191,90 @@ void BM_QPainterBaseline(benchmark::State& state) {
         SetFrameValues(monitor, 1 + frame);
         PaintMonitor(monitor, captures[frame], {0, 0, kSize, kSize});
     }
+    return captures;
+}
+
+void PaintBaseline(QImage& image, const Capture& capture) {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setFont(capture.font);
+    for (const auto& s : capture.strokes) {
+        painter.setPen(s.pen);
+        if (s.points.size() == 2) {
+            painter.drawLine(s.points[0], s.points[1]);
+        } else {
+            painter.drawPolyline(s.points.data(), static_cast<int>(s.points.size()));
+        }
+    }
+    for (const auto& c : capture.circles) {
+        painter.setPen(c.pen);
+        painter.drawEllipse(c.centre, c.radius, c.radius);
+    }
+    for (const auto& t : capture.texts) {
+        painter.fillRect(t.cells, t.back);
+        painter.setPen(t.color);
+        painter.drawText(t.box, t.flags, t.text);
+    }
+}
+
+void BM_QPainterBaseline(benchmark::State& state) {
+    const std::vector<Capture> captures = CaptureFrames();
     state.counters["texts"] = static_cast<double>(captures[0].texts.size());
     state.counters["strokes"] = static_cast<double>(captures[0].strokes.size());
     state.counters["circles"] = static_cast<double>(captures[0].circles.size());
-
     QImage image(kSize, kSize, QImage::Format_RGB32);
     image.fill(Qt::black);
     int frame = 0;
-    for (auto _ : state) {
-        const Capture& capture = captures[frame++ % kFrames];
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing, true);
-        painter.setFont(capture.font);
-        for (const auto& s : capture.strokes) {
-            painter.setPen(s.pen);
-            if (s.points.size() == 2) {
-                painter.drawLine(s.points[0], s.points[1]);
-            } else {
-                painter.drawPolyline(s.points.data(), static_cast<int>(s.points.size()));
-            }
-        }
-        for (const auto& c : capture.circles) {
-            painter.setPen(c.pen);
-            painter.drawEllipse(c.centre, c.radius, c.radius);
-        }
-        for (const auto& t : capture.texts) {
-            painter.fillRect(t.cells, t.back);
-            painter.setPen(t.color);
-            painter.drawText(t.box, t.flags, t.text);
-        }
-    }
+    for (auto _ : state) PaintBaseline(image, captures[frame++ % kFrames]);
     benchmark::DoNotOptimize(image.constBits());
 }
 BENCHMARK(BM_QPainterBaseline)->Unit(benchmark::kMicrosecond);
+
+double ThreadCpuMicroseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e6 + t.tv_nsec / 1e3;
+}
+
+// BM_MonitorPaint and BM_QPainterBaseline frame by frame in turn, each frame timed in this thread's
+// CPU time: a machine that slows down or speeds up weighs on both alike, so their ratio holds still
+// where the two benchmarks run apart would not.
+void BM_PaintAgainstBaseline(benchmark::State& state) {
+    const std::vector<Capture> captures = CaptureFrames();
+    Monitor monitor(false);
+    BuildMonitor(monitor);
+    PaintCache cache;
+    QImage ours(kSize, kSize, QImage::Format_RGB32);
+    QImage base(kSize, kSize, QImage::Format_RGB32);
+    base.fill(Qt::black);
+    double oursTime = 0;
+    double baseTime = 0;
+    int frame = 0;
+    for (auto _ : state) {
+        const int k = frame++ % kFrames;
+        SetFrameValues(monitor, 1 + k);
+        for (int turn = 0; turn < 2; ++turn) {
+            const double start = ThreadCpuMicroseconds();
+            // The order changes from frame to frame, so that neither always finds the caches warm.
+            if ((turn == 0) == (frame % 2 == 0)) {
+                {
+                    QPainter painter(&ours);
+                    QPainterSurface surface(painter, cache, ours.rect(), Qt::black);
+                    PaintMonitor(monitor, surface, {0, 0, kSize, kSize});
+                }
+                oursTime += ThreadCpuMicroseconds() - start;
+            } else {
+                PaintBaseline(base, captures[k]);
+                baseTime += ThreadCpuMicroseconds() - start;
+            }
+        }
+    }
+    state.counters["ours_us"] = benchmark::Counter(oursTime, benchmark::Counter::kAvgIterations);
+    state.counters["baseline_us"] = benchmark::Counter(baseTime, benchmark::Counter::kAvgIterations);
+    state.counters["ratio"] = baseTime > 0 ? oursTime / baseTime : 0;
+    benchmark::DoNotOptimize(ours.constBits());
+}
+BENCHMARK(BM_PaintAgainstBaseline)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vantrel

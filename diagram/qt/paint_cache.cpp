@@ -6,11 +6,13 @@
 #include <QTextLayout>
 #include <QTextLine>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
 
 #include "diagram/qt/painter_tools.h"
+#include "diagram/qt/qpainter_surface.h"
 
 namespace vantrel {
 
@@ -55,6 +57,11 @@ bool GlyphsFit(const QRectF& ink, const QRect& target) {
 }
 
 QPointF Device(Point p, double offset) { return {p.x + offset, p.y + offset}; }
+
+// QRect::intersects, for the valid boxes of items, where it is called most.
+inline bool Meet(const QRect& a, const QRect& b) {
+    return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
 
 // The rectangle drawText gives a single line of text, laid out from a box's top left: its width
 // leaves trailing spaces out.
@@ -113,7 +120,12 @@ struct Composer {
     bool pairs[128][128] = {};  // side by side, the pair looks as shaped
 
     static bool InAlphabet(const std::string& s) {
-        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c != 0 && std::strchr(kAlphabet, c) != nullptr; });
+        static const auto table = [] {
+            std::array<bool, 256> t{};
+            for (const char* c = kAlphabet; *c != 0; ++c) t[static_cast<unsigned char>(*c)] = true;
+            return t;
+        }();
+        return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return table[static_cast<unsigned char>(c)]; });
     }
     bool Composable(const std::string& s) const {
         for (std::size_t i = 1; i < s.size(); ++i) {
@@ -135,14 +147,25 @@ struct Composer {
     }
     // Around the glyphs, from the top left of the line.
     QRectF Ink(const std::string& s) const {
-        QRectF bounds;
+        qreal left = 0;
+        qreal top = 0;
+        qreal right = 0;
+        qreal bottom = 0;
+        bool any = false;
         int x = 0;
         for (char c : s) {
             const auto i = static_cast<unsigned char>(c);
-            if (!ink[i].isEmpty()) bounds |= ink[i].translated(x / 64.0, ascent);
+            if (!ink[i].isEmpty()) {
+                const qreal at = x / 64.0;
+                left = any ? std::min(left, ink[i].left() + at) : ink[i].left() + at;
+                right = any ? std::max(right, ink[i].right() + at) : ink[i].right() + at;
+                top = any ? std::min(top, ink[i].top()) : ink[i].top();
+                bottom = any ? std::max(bottom, ink[i].bottom()) : ink[i].bottom();
+                any = true;
+            }
             x += advance[i];
         }
-        return bounds;
+        return any ? QRectF(QPointF(left, top + ascent), QPointF(right, bottom + ascent)) : QRectF();
     }
 };
 
@@ -386,6 +409,15 @@ bool PaintCache::Item::operator==(const Item& o) const {
 PaintCache::PaintCache() : composed_(std::make_unique<Shaped>()) {}
 PaintCache::~PaintCache() = default;
 
+const QFont& PaintCache::FontFor(const FontDesc& desc) {
+    for (const auto& [made, font] : madeFonts_) {
+        if (made == desc) return font;
+    }
+    if (madeFonts_.size() >= kMaxFonts) madeFonts_.pop_front();
+    madeFonts_.emplace_back(desc, ToQFont(desc));
+    return madeFonts_.back().second;
+}
+
 int PaintCache::FontId(const QFont& font, QPaintDevice* device) {
     // A frame asks for the same few fonts again and again; comparing is cheaper than naming.
     const QSize dpi = device != nullptr ? QSize(device->logicalDpiX(), device->logicalDpiY()) : QSize();
@@ -455,16 +487,54 @@ void PaintCache::BeginFrame(const QRect& area, const QColor& backdrop) {
         fonts_.clear();
         fontIds_.clear();
         lastFonts_ = {};
-        previous_.clear();
+        Recycle(previous_);
+        previousIndex_.clear();
         keptItems_.clear();
         kept_ = QImage();
     }
     area_ = area;
     backdrop_ = backdrop;
-    items_.clear();
+    Recycle(items_);
 }
 
-void PaintCache::Add(Item item) {
+void PaintCache::Recycle(std::vector<Item>& items) {
+    spare_.insert(spare_.end(), std::make_move_iterator(items.begin()), std::make_move_iterator(items.end()));
+    items.clear();
+}
+
+PaintCache::Item& PaintCache::NewItem(Kind kind) {
+    // An item of an earlier frame lends its points and text their room.
+    if (spare_.empty()) {
+        items_.emplace_back();
+    } else {
+        items_.push_back(std::move(spare_.back()));
+        spare_.pop_back();
+    }
+    Item& item = items_.back();
+    item.kind = kind;
+    item.pen = {};
+    item.font = -1;
+    item.text = 0;
+    item.back = 0;
+    item.format = TextFormat::Left;
+    item.box = {};
+    item.points.clear();
+    item.s.clear();
+    item.hash = 0;
+    item.bounds = {};
+    return item;
+}
+
+bool PaintCache::DrawnLastFrame(const Item& item) const {
+    const auto byHash = [](const std::pair<std::size_t, std::size_t>& entry, std::size_t hash) { return entry.first < hash; };
+    for (auto it = std::lower_bound(previousIndex_.begin(), previousIndex_.end(), item.hash, byHash);
+         it != previousIndex_.end() && it->first == item.hash; ++it) {
+        if (previous_[it->second] == item) return true;
+    }
+    return false;
+}
+
+void PaintCache::Finish(Item& item) {
     // Kept relative to the area, so that a frame moved as a whole (the screen saver's square) still
     // finds its unchanged drawing.
     const int dx = area_.left();
@@ -487,25 +557,23 @@ void PaintCache::Add(Item item) {
     }
     Combine(h, std::hash<std::string>()(item.s));
     item.hash = h;
-    items_.push_back(std::move(item));
 }
 
 void PaintCache::AddLine(const PenDesc& pen, Point from, Point to) {
-    Item item;
-    item.kind = Kind::Line;
+    Item& item = NewItem(Kind::Line);
     item.pen = pen;
-    item.points = {from, to};
+    item.points.push_back(from);
+    item.points.push_back(to);
     const double offset = PixelOffset(EffectivePenWidth(pen));
     const double reach = EffectivePenWidth(pen) * 0.5 + kBleed;
     item.bounds = OutwardRect(std::min(from.x, to.x) + offset - reach, std::min(from.y, to.y) + offset - reach,
                               std::max(from.x, to.x) + offset + reach, std::max(from.y, to.y) + offset + reach);
-    Add(std::move(item));
+    Finish(item);
 }
 
 void PaintCache::AddPolyline(const PenDesc& pen, const Point* points, int count) {
     if (count < 2) return;
-    Item item;
-    item.kind = Kind::Polyline;
+    Item& item = NewItem(Kind::Polyline);
     item.pen = pen;
     item.points.assign(points, points + count);
     const double offset = PixelOffset(EffectivePenWidth(pen));
@@ -517,12 +585,11 @@ void PaintCache::AddPolyline(const PenDesc& pen, const Point* points, int count)
                                                   [](Point a, Point b) { return a.y < b.y; });
     item.bounds = OutwardRect(minX->x + offset - reach, minY->y + offset - reach, maxX->x + offset + reach,
                               maxY->y + offset + reach);
-    Add(std::move(item));
+    Finish(item);
 }
 
 void PaintCache::AddCircle(const PenDesc& pen, const Rect& box) {
-    Item item;
-    item.kind = Kind::Circle;
+    Item& item = NewItem(Kind::Circle);
     item.pen = pen;
     item.box = box;
     const double offset = PixelOffset(EffectivePenWidth(pen));
@@ -531,12 +598,11 @@ void PaintCache::AddCircle(const PenDesc& pen, const Rect& box) {
     const double cx = (box.left + box.right) * 0.5 + offset;
     const double cy = (box.top + box.bottom) * 0.5 + offset;
     item.bounds = OutwardRect(cx - reach, cy - reach, cx + reach, cy + reach);
-    Add(std::move(item));
+    Finish(item);
 }
 
 void PaintCache::AddText(int font, Color text, Color back, const std::string& s, const Rect& box, TextFormat format) {
-    Item item;
-    item.kind = Kind::Text;
+    Item& item = NewItem(Kind::Text);
     item.font = font;
     item.text = text;
     item.back = back;
@@ -580,7 +646,7 @@ void PaintCache::AddText(int font, Color text, Color back, const std::string& s,
             item.bounds |= OutwardRect(inkAt.left() - 1, inkAt.top() - 1, inkAt.right() + 1, inkAt.bottom() + 1);
         }
     }
-    Add(std::move(item));
+    Finish(item);
 }
 
 bool PaintCache::Overlap(const Item& a, const Item& b) {
@@ -920,13 +986,13 @@ void PaintCache::FinishFrame(QPainter& painter) {
         std::vector<const Item*> changing;
         for (std::size_t i = 0; i < items_.size(); ++i) {
             const Item& item = items_[i];
-            bool keepIt = QRect(QPoint(0, 0), area_.size()).contains(item.bounds) && previous_.count(item) != 0 &&
+            bool keepIt = QRect(QPoint(0, 0), area_.size()).contains(item.bounds) && DrawnLastFrame(item) &&
                           overlapped_.count(item.hash) == 0 &&
                           (item.kind != Kind::Text || fonts_[static_cast<std::size_t>(item.font)].laysOut);
             if (keepIt) {
                 for (const Item* other : changing) {
                     // Items apart share no pixel: most pairs end at their boxes.
-                    if (item.bounds.intersects(other->bounds) && Overlap(item, *other)) {
+                    if (Meet(item.bounds, other->bounds) && Overlap(item, *other)) {
                         keepIt = false;
                         overlapped_.insert(item.hash);
                         break;
@@ -977,9 +1043,11 @@ void PaintCache::FinishFrame(QPainter& painter) {
         if (!keep[i]) Draw(painter, items_[i], area_.topLeft(), writable ? &canvas : nullptr);
     }
 
-    previous_.clear();
-    for (Item& item : items_) previous_.insert(std::move(item));
-    items_.clear();
+    Recycle(previous_);
+    std::swap(previous_, items_);
+    previousIndex_.clear();
+    for (std::size_t i = 0; i < previous_.size(); ++i) previousIndex_.emplace_back(previous_[i].hash, i);
+    std::sort(previousIndex_.begin(), previousIndex_.end());
     if (overlapped_.size() > kMaxOverlapped) overlapped_.clear();
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "diagram/surface.h"
@@ -36,6 +37,8 @@ public:
     PaintCache(const PaintCache&) = delete;
     PaintCache& operator=(const PaintCache&) = delete;
 
+    // The QFont a surface font stands for, made once: making one can take measuring it.
+    const QFont& FontFor(const FontDesc& desc);
     // For QPainterSurface, after BeginFrame: fonts are named by a number that stays the same from
     // frame to frame.
     int FontId(const QFont& font, QPaintDevice* device);
@@ -82,11 +85,12 @@ private:
         // Coordinates are relative to the area's top left.
         bool operator==(const Item& other) const;
     };
-    struct ItemHash {
-        std::size_t operator()(const Item& item) const { return item.hash; }
-    };
 
-    void Add(Item item);
+    // An item to fill in for this frame, and its last touches once filled in.
+    Item& NewItem(Kind kind);
+    void Finish(Item& item);
+    void Recycle(std::vector<Item>& items);
+    bool DrawnLastFrame(const Item& item) const;
     int NamedFontId(const QFont& font, QPaintDevice* device);
     // Valid until the next call: a composed text lives in composed_.
     const Shaped& Shape(int font, const std::string& text, bool withGlyphs);
@@ -116,12 +120,15 @@ private:
         int id = -1;
     };
     std::array<LastFont, 4> lastFonts_;
+    std::deque<std::pair<FontDesc, QFont>> madeFonts_;
     std::size_t nextLastFont_ = 0;
 
     QRect area_;
     QColor backdrop_;
     std::vector<Item> items_;
-    std::unordered_set<Item, ItemHash> previous_;  // what the last frame drew
+    std::vector<Item> previous_;  // what the last frame drew
+    std::vector<std::pair<std::size_t, std::size_t>> previousIndex_;  // hash and place in previous_, by hash
+    std::vector<Item> spare_;
     // Unchanged items that an earlier changing item overlapped: they are drawn every frame from then
     // on, so that the kept image does not have to be redrawn each time the changing one moves.
     std::unordered_set<std::size_t> overlapped_;

@@ -116,7 +116,7 @@ FontDesc QPainterSurface::SelectFont(const FontDesc& font) {
     usingCustomFont_ = !(font == FontDesc());
     if (usingCustomFont_) {
         if (!customDesc_ || !(*customDesc_ == font)) {
-            customFont_ = ToQFont(font);
+            customFont_ = cache_ != nullptr ? cache_->FontFor(font) : ToQFont(font);
             customMetrics_.emplace(customFont_, painter_.device());
             customHeight_ = customMetrics_->height();
             customDesc_ = font;
