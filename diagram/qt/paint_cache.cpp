@@ -339,6 +339,21 @@ quint32* PixelAt(uchar* bits, qsizetype bytesPerLine, int x, int y) {
 
 }  // namespace
 
+// What a whole text drawn on its background left in its cells, at one place within a pixel: kept
+// when it changed nothing outside them.
+struct TextPixels {
+    quint16 placeX = 0;
+    quint16 placeY = 0;
+    Color text = 0;
+    Color back = 0;
+    quint32 device = 0;
+    QRect fill;  // the cells, relative to the pixel the text's origin lies in
+    quint32 backPixel = 0;
+    std::vector<quint32> pixels;
+};
+
+constexpr std::size_t kMaxTextPixels = 512;
+
 // The painter's image, for writing kept glyph pixels into it.
 struct PaintCache::Canvas {
     uchar* bits = nullptr;
@@ -399,6 +414,9 @@ struct PaintCache::FontEntry {
     std::unordered_map<std::string, Shaped> texts;
     Composer composer;
     std::unordered_map<GlyphKey, GlyphPixels, GlyphKeyHash> glyphPixels;
+    // What other texts drawn with a background left in their cells, by text.
+    std::unordered_map<std::string, std::vector<TextPixels>> textPixels;
+    std::size_t textPixelCount = 0;
 };
 
 bool PaintCache::Item::operator==(const Item& o) const {
@@ -475,7 +493,17 @@ const PaintCache::Shaped& PaintCache::Shape(int font, const std::string& text, b
     shaped.width = entry.metrics.horizontalAdvance(s);
     shaped.line = LineSize(entry.lines, s);
     if (entry.laysOut && !s.isEmpty() && IsPlainText(s) && LayOutLine(s, entry.font, &shaped.runs, &shaped.advance)) {
-        for (const QGlyphRun& run : shaped.runs) shaped.ink |= run.boundingRect();
+        // The glyphs' own boxes: the run's box is the line's, whose descent may reach below a box
+        // the glyphs themselves stay in.
+        for (const QGlyphRun& run : shaped.runs) {
+            const QRawFont raw = run.rawFont();
+            const QList<quint32> glyphs = run.glyphIndexes();
+            const QList<QPointF> positions = run.positions();
+            for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+                const QRectF ink = raw.boundingRect(glyphs[i]);
+                if (!ink.isEmpty()) shaped.ink |= ink.translated(positions[i]);
+            }
+        }
     }
     return entry.texts.emplace(text, std::move(shaped)).first->second;
 }
@@ -729,7 +757,9 @@ void PaintCache::Draw(QPainter& painter, const Item& item, QPoint at, const Canv
             break;
     }
     const QRect target = ToQRect(itemBox);
-    if (canvas != nullptr && DrawFromGlyphPixels(painter, item, target, *canvas)) return;
+    if (canvas != nullptr && (DrawFromGlyphPixels(painter, item, target, *canvas) || DrawFromTextPixels(painter, item, target, *canvas))) {
+        return;
+    }
     const FontEntry& entry = fonts_[static_cast<std::size_t>(item.font)];
     const int flags = TextFlags(item.format);
     const Shaped* shaped = item.format == TextFormat::WordBreakCenter ? nullptr : &Shape(item.font, item.s, true);
@@ -756,6 +786,86 @@ void PaintCache::Draw(QPainter& painter, const Item& item, QPoint at, const Canv
     }
     for (const QGlyphRun& run : shaped->runs) painter.drawGlyphRun(origin, run);
     if (clip) painter.restore();
+}
+
+bool PaintCache::DrawFromTextPixels(QPainter& painter, const Item& item, const QRect& target, const Canvas& canvas) {
+    FontEntry& entry = fonts_[static_cast<std::size_t>(item.font)];
+    // Values change from sample to sample: their glyphs are kept, not every text they make.
+    if (item.back == ColorNone || item.format == TextFormat::WordBreakCenter || !entry.laysOut || Composer::InAlphabet(item.s)) {
+        return false;
+    }
+    const Shaped& shaped = Shape(item.font, item.s, true);
+    if (shaped.runs.isEmpty()) return false;
+    QPointF origin(target.left(), target.top());
+    if (item.format == TextFormat::Center) origin.rx() += (target.width() - shaped.advance) / 2;
+    // A line held to its box is left to Draw.
+    if (!LineFits(shaped.line, target, item.format) && !GlyphsFit(shaped.ink.translated(origin), target)) return false;
+    QPoint pixel;
+    quint16 placeX = 0;
+    quint16 placeY = 0;
+    const QPointF at = origin + QPointF(canvas.offset);
+    if (!SplitPosition(at.x(), &pixel.rx(), &placeX) || !SplitPosition(at.y(), &pixel.ry(), &placeY)) return false;
+    const QRect fill = SingleLineCells(target, item.format, shaped.width, entry.height).intersected(target).translated(canvas.offset);
+    if (fill.isEmpty()) return false;
+
+    std::vector<TextPixels>& variants = entry.textPixels[item.s];
+    for (const TextPixels& kept : variants) {
+        if (kept.placeX != placeX || kept.placeY != placeY || kept.text != item.text || kept.back != item.back ||
+            kept.device != canvas.kind || kept.fill != fill.translated(-pixel)) {
+            continue;
+        }
+        const QRect copy = fill.intersected(canvas.clip);
+        for (int y = copy.top(); y <= copy.bottom(); ++y) {
+            const quint32* row = kept.pixels.data() + static_cast<std::ptrdiff_t>(y - fill.top()) * fill.width() + (copy.left() - fill.left());
+            std::copy_n(row, copy.width(), PixelAt(canvas.bits, canvas.bytesPerLine, copy.left(), y));
+        }
+        ++last_.textsFromGlyphPixels;
+        return true;
+    }
+
+    // Drawn the usual way, looking at every pixel it may change: kept when it changed none outside
+    // its cells.
+    const QRectF inkAt = shaped.ink.translated(at);
+    const QRect seen = OutwardRect(inkAt.left() - kGlyphReach, inkAt.top() - kGlyphReach, inkAt.right() + kGlyphReach,
+                                   inkAt.bottom() + kGlyphReach) |
+                       fill;
+    if (!canvas.clip.contains(seen) || variants.size() >= 8) return false;
+    if (entry.textPixelCount >= kMaxTextPixels) {
+        entry.textPixels.clear();
+        entry.textPixelCount = 0;
+        return false;
+    }
+    std::vector<quint32> before(static_cast<std::size_t>(seen.width()) * seen.height());
+    for (int y = 0; y < seen.height(); ++y) {
+        std::copy_n(PixelAt(canvas.bits, canvas.bytesPerLine, seen.left(), seen.top() + y), seen.width(),
+                    before.begin() + static_cast<std::ptrdiff_t>(y) * seen.width());
+    }
+    painter.fillRect(fill.translated(-canvas.offset), ToQColor(item.back));
+    painter.setPen(item.text == ColorNone ? QColor(Qt::black) : ToQColor(item.text));
+    for (const QGlyphRun& run : shaped.runs) painter.drawGlyphRun(origin, run);
+    for (int y = 0; y < seen.height(); ++y) {
+        const quint32* now = PixelAt(canvas.bits, canvas.bytesPerLine, seen.left(), seen.top() + y);
+        const quint32* was = before.data() + static_cast<std::ptrdiff_t>(y) * seen.width();
+        for (int x = 0; x < seen.width(); ++x) {
+            if (now[x] != was[x] && !fill.contains(seen.left() + x, seen.top() + y)) return true;
+        }
+    }
+    TextPixels kept;
+    kept.placeX = placeX;
+    kept.placeY = placeY;
+    kept.text = item.text;
+    kept.back = item.back;
+    kept.device = canvas.kind;
+    kept.fill = fill.translated(-pixel);
+    kept.backPixel = *PixelAt(canvas.bits, canvas.bytesPerLine, fill.left(), fill.top());
+    kept.pixels.reserve(static_cast<std::size_t>(fill.width()) * fill.height());
+    for (int y = fill.top(); y <= fill.bottom(); ++y) {
+        const quint32* row = PixelAt(canvas.bits, canvas.bytesPerLine, fill.left(), y);
+        kept.pixels.insert(kept.pixels.end(), row, row + fill.width());
+    }
+    variants.push_back(std::move(kept));
+    ++entry.textPixelCount;
+    return true;
 }
 
 bool PaintCache::WritableCanvas(QPainter& painter, Canvas* canvas) const {

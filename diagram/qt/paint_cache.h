@@ -112,6 +112,9 @@ private:
     // false when it is not of that kind.
     bool PlaceText(const Item& item, const QRect& target, const Canvas& canvas, TextPlacement* placement);
     void WriteGlyphPixels(const TextPlacement& placement, const Canvas& canvas);
+    // Draws a single-line text laid out here from the pixels it left in its cells before, or draws
+    // it and keeps them; false when it is to be drawn the usual way.
+    bool DrawFromTextPixels(QPainter& painter, const Item& item, const QRect& target, const Canvas& canvas);
 
     std::deque<FontEntry> fonts_;
     std::unique_ptr<Shaped> composed_;
