@@ -98,6 +98,7 @@ private slots:
     void framesMatchUnderTheHostsPainter();
     void unchangedDrawingIsTakenFromTheImage();
     void slantedGlyphReachingOutOfItsBoxIsDrawnWhole();
+    void slantedLabelReachingOutOfItsCellsIsDrawnWhole();
     void glyphHeldToItsBoxIsNotTakenForAWholeOne();
     void manyFontChangesStayExact();
 
@@ -297,6 +298,15 @@ void PaintCacheTest::slantedGlyphReachingOutOfItsBoxIsDrawnWhole() {
     CompareTextFrames([](QPainterSurface& surface, int frame) {
         // The text moves down a pixel each frame, so that it is drawn again each time.
         surface.DrawText("/    /", {20, 20 + frame, 160, 60 + frame}, TextFormat::Left);
+    });
+}
+
+// A label's cells are kept as they were drawn only when nothing was drawn outside them: a slanted
+// letter at its end reaches out of them, frame after frame.
+void PaintCacheTest::slantedLabelReachingOutOfItsCellsIsDrawnWhole() {
+    CompareTextFrames([](QPainterSurface& surface, int frame) {
+        surface.DrawText("Wolf", {20, 20 + frame, 160, 60 + frame}, TextFormat::Left);
+        surface.DrawText("fff", {20, 70 + frame, 160, 110 + frame}, TextFormat::Center);
     });
 }
 
