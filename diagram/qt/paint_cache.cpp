@@ -1069,55 +1069,6 @@ bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const 
     return true;
 }
 
-void PaintCache::FindKeptRuns() {
-    keptRuns_.clear();
-    keptRunPixels_.clear();
-    if (kept_.depth() != 32 || kept_.isNull()) return;
-    // The backdrop's pixel value, as the image was filled with it.
-    QImage one(1, 1, kept_.format());
-    one.fill(keptBackdrop_);
-    keptBackdropPixel_ = *reinterpret_cast<const quint32*>(one.constScanLine(0));
-    // Runs closer than this are copied as one: a short stretch of backdrop costs less than a run.
-    constexpr int kJoin = 8;
-    for (int y = 0; y < kept_.height(); ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(kept_.constScanLine(y));
-        int x = 0;
-        while (x < kept_.width()) {
-            if (row[x] == keptBackdropPixel_) {
-                ++x;
-                continue;
-            }
-            int end = x + 1;
-            for (int gap = 0; end < kept_.width() && gap < kJoin; ++end) {
-                gap = row[end] == keptBackdropPixel_ ? gap + 1 : 0;
-            }
-            while (end > x + 1 && row[end - 1] == keptBackdropPixel_) --end;
-            keptRuns_.push_back({y, x, end - x, keptRunPixels_.size()});
-            keptRunPixels_.insert(keptRunPixels_.end(), row + x, row + end);
-            x = end;
-        }
-    }
-}
-
-void PaintCache::CopyKept(const Canvas& canvas) {
-    // The backdrop everywhere, then the kept drawing where it differs from the backdrop: the same
-    // pixels as copying the whole image, with much less of it to read.
-    const QRect area = QRect(area_.topLeft() + canvas.offset, kept_.size());
-    const QRect fill = area.intersected(canvas.clip);
-    for (int y = fill.top(); y <= fill.bottom(); ++y) {
-        std::fill_n(PixelAt(canvas.bits, canvas.bytesPerLine, fill.left(), y), fill.width(), keptBackdropPixel_);
-    }
-    for (const KeptRun& run : keptRuns_) {
-        const int y = area.top() + run.y;
-        if (y < fill.top() || y > fill.bottom()) continue;
-        const int from = std::max(area.left() + run.x, fill.left());
-        const int to = std::min(area.left() + run.x + run.length, fill.right() + 1);
-        if (from >= to) continue;
-        std::copy_n(keptRunPixels_.data() + run.offset + (from - area.left() - run.x), to - from,
-                    PixelAt(canvas.bits, canvas.bytesPerLine, from, y));
-    }
-}
-
 bool PaintCache::CanKeep(QPainter& painter, QImage::Format* format) const {
     if (!area_.isValid() || !backdrop_.isValid() || backdrop_.alpha() != 255) return false;
     QPaintEngine* engine = painter.paintEngine();
@@ -1167,8 +1118,6 @@ void PaintCache::FinishFrame(QPainter& painter) {
         }
     }
 
-    Canvas canvas;
-    const bool writable = format != QImage::Format_Invalid && WritableCanvas(painter, &canvas);
     if (kept > 0) {
         bool same = kept_.format() == format && kept_.size() == area_.size() && keptBackdrop_ == backdrop_ &&
                     keptItems_.size() == static_cast<std::size_t>(kept);
@@ -1189,20 +1138,17 @@ void PaintCache::FinishFrame(QPainter& painter) {
             }
             keptBackdrop_ = backdrop_;
             last_.imageRedrawn = true;
-            FindKeptRuns();
         }
-        if (writable && kept_.depth() == 32) {
-            CopyKept(canvas);
-        } else {
-            const QPainter::CompositionMode mode = painter.compositionMode();
-            painter.setCompositionMode(QPainter::CompositionMode_Source);
-            painter.drawImage(area_.topLeft(), kept_);
-            painter.setCompositionMode(mode);
-        }
+        const QPainter::CompositionMode mode = painter.compositionMode();
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(area_.topLeft(), kept_);
+        painter.setCompositionMode(mode);
         last_.kept = kept;
     } else if (area_.isValid() && backdrop_.isValid()) {
         painter.fillRect(area_, backdrop_);
     }
+    Canvas canvas;
+    const bool writable = format != QImage::Format_Invalid && WritableCanvas(painter, &canvas);
     for (std::size_t i = 0; i < items_.size(); ++i) {
         if (!keep[i]) Draw(painter, items_[i], area_.topLeft(), writable ? &canvas : nullptr);
     }

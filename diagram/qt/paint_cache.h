@@ -91,8 +91,6 @@ private:
     void Finish(Item& item);
     void Recycle(std::vector<Item>& items);
     bool DrawnLastFrame(const Item& item) const;
-    void FindKeptRuns();
-    void CopyKept(const Canvas& canvas);
     int NamedFontId(const QFont& font, QPaintDevice* device);
     // Valid until the next call: a composed text lives in composed_.
     const Shaped& Shape(int font, const std::string& text, bool withGlyphs);
@@ -141,16 +139,6 @@ private:
     QImage kept_;
     std::vector<Item> keptItems_;
     QColor keptBackdrop_;
-    // Where the kept image differs from its backdrop, row by row.
-    struct KeptRun {
-        int y;
-        int x;
-        int length;
-        std::size_t offset;  // of its pixels in keptRunPixels_
-    };
-    std::vector<KeptRun> keptRuns_;
-    std::vector<quint32> keptRunPixels_;
-    quint32 keptBackdropPixel_ = 0;
     Report last_;
 };
 
