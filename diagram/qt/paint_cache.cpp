@@ -348,7 +348,6 @@ struct TextPixels {
     Color back = 0;
     quint32 device = 0;
     QRect fill;  // the cells, relative to the pixel the text's origin lies in
-    quint32 backPixel = 0;
     std::vector<quint32> pixels;
 };
 
@@ -857,7 +856,6 @@ bool PaintCache::DrawFromTextPixels(QPainter& painter, const Item& item, const Q
     kept.back = item.back;
     kept.device = canvas.kind;
     kept.fill = fill.translated(-pixel);
-    kept.backPixel = *PixelAt(canvas.bits, canvas.bytesPerLine, fill.left(), fill.top());
     kept.pixels.reserve(static_cast<std::size_t>(fill.width()) * fill.height());
     for (int y = fill.top(); y <= fill.bottom(); ++y) {
         const quint32* row = PixelAt(canvas.bits, canvas.bytesPerLine, fill.left(), y);

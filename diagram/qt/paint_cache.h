@@ -59,7 +59,7 @@ public:
     struct Report {
         int items = 0;
         int kept = 0;  // taken from the kept image instead of drawn
-        int textsFromGlyphPixels = 0;  // put together from kept glyph pixels instead of drawn
+        int textsFromGlyphPixels = 0;  // put together from kept pixels instead of drawn
         bool imageRedrawn = false;
     };
     Report LastFrame() const { return last_; }
