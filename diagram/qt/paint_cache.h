@@ -1,9 +1,9 @@
 #pragma once
 // What a host keeps from one paint of the diagram to the next so that a repaint does little more than
 // draw what changed: every text is shaped once per font, the drawing that stayed the same since the
-// last frame is kept as an image and copied, and the glyphs of value texts, once drawn on their
-// background, are kept as pixels and copied. A QPainterSurface made with a cache records the
-// frame's drawing into it and draws the frame when it is destroyed.
+// last frame is kept as an image and copied, and the glyphs of value texts and the cells of other
+// texts, once drawn on their background, are kept as pixels and copied. A QPainterSurface made with
+// a cache records the frame's drawing into it and draws the frame when it is destroyed.
 #include <QColor>
 #include <QFont>
 #include <QFontMetrics>
