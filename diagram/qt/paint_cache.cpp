@@ -78,6 +78,12 @@ bool LineFits(const QSizeF& line, const QRect& target, TextFormat format) {
     return box.contains(QRectF(box.left() + x, box.top(), line.width(), line.height()));
 }
 
+// Whether a line with glyphs at `ink` is drawn held to its box: only where drawText would hold it and
+// a glyph reaches out, since held or not the same pixels come out otherwise.
+bool HeldToBox(const QSizeF& line, const QRectF& ink, const QRect& target, TextFormat format) {
+    return !LineFits(line, target, format) && !GlyphsFit(ink, target);
+}
+
 // Liang-Barsky: whether the segment a-b passes through the rectangle.
 bool SegmentMeets(QPointF a, QPointF b, const QRectF& r) {
     double t0 = 0.0;
@@ -333,9 +339,6 @@ quint64 ClipEdges(const QRect& around, const QRect& clip, QPoint pixel) {
            edge(around.bottom() > clip.bottom(), clip.bottom() - pixel.y()) << 48;
 }
 
-quint32* PixelAt(uchar* bits, qsizetype bytesPerLine, int x, int y) {
-    return reinterpret_cast<quint32*>(bits + y * bytesPerLine) + x;
-}
 
 }  // namespace
 
@@ -360,6 +363,23 @@ struct PaintCache::Canvas {
     QPoint offset;  // of the painter's coordinates in the image
     QRect clip;  // the pixels the painter may change
     quint32 kind = 0;
+
+    quint32* At(int x, int y) const { return reinterpret_cast<quint32*>(bits + y * bytesPerLine) + x; }
+    // The pixels of r, which lies in the image, row after row.
+    std::vector<quint32> Read(const QRect& r) const {
+        std::vector<quint32> pixels;
+        pixels.reserve(static_cast<std::size_t>(r.width()) * r.height());
+        for (int y = r.top(); y <= r.bottom(); ++y) pixels.insert(pixels.end(), At(r.left(), y), At(r.left(), y) + r.width());
+        return pixels;
+    }
+    // Puts the rows of pixels read from r back where they meet the clip.
+    void Write(const quint32* pixels, const QRect& r) const {
+        const QRect copy = r.intersected(clip);
+        for (int y = copy.top(); y <= copy.bottom(); ++y) {
+            std::copy_n(pixels + static_cast<std::ptrdiff_t>(y - r.top()) * r.width() + (copy.left() - r.left()), copy.width(),
+                        At(copy.left(), y));
+        }
+    }
 };
 
 // Where a text's glyphs go, from its box and the glyphs the cache keeps for it.
@@ -413,6 +433,12 @@ struct PaintCache::FontEntry {
     std::unordered_map<std::string, Shaped> texts;
     Composer composer;
     std::unordered_map<GlyphKey, GlyphPixels, GlyphKeyHash> glyphPixels;
+    // Whether s is put together from the composer's glyphs, the composer checked the first time.
+    bool Composes(const std::string& s) {
+        if (!laysOut || !Composer::InAlphabet(s)) return false;
+        if (!composer.checked) composer.Check(font, metrics, lines);
+        return composer.usable && composer.Composable(s);
+    }
     // What other texts drawn with a background left in their cells, by text.
     std::unordered_map<std::string, std::vector<TextPixels>> textPixels;
     std::size_t textPixelCount = 0;
@@ -464,24 +490,21 @@ int PaintCache::TextWidth(int font, const std::string& text) { return Shape(font
 
 const PaintCache::Shaped& PaintCache::Shape(int font, const std::string& text, bool withGlyphs) {
     FontEntry& entry = fonts_[static_cast<std::size_t>(font)];
-    if (entry.laysOut && Composer::InAlphabet(text)) {
-        if (!entry.composer.checked) entry.composer.Check(entry.font, entry.metrics, entry.lines);
-        if (entry.composer.usable && entry.composer.Composable(text)) {
-            // Composing is cheaper than looking up, and keeps the changing values out of the table.
-            composed_->runs.clear();
-            int total = 0;
-            if (withGlyphs) {
-                QGlyphRun run;
-                total = entry.composer.Compose(text, &run, &composed_->ink);
-                composed_->runs.push_back(run);
-            } else {
-                total = entry.composer.Advance(text);
-            }
-            composed_->width = RoundSixtyFourths(total);
-            composed_->advance = total / 64.0;
-            composed_->line = entry.composer.Line(text);
-            return *composed_;
+    if (entry.Composes(text)) {
+        // Composing is cheaper than looking up, and keeps the changing values out of the table.
+        composed_->runs.clear();
+        int total = 0;
+        if (withGlyphs) {
+            QGlyphRun run;
+            total = entry.composer.Compose(text, &run, &composed_->ink);
+            composed_->runs.push_back(run);
+        } else {
+            total = entry.composer.Advance(text);
         }
+        composed_->width = RoundSixtyFourths(total);
+        composed_->advance = total / 64.0;
+        composed_->line = entry.composer.Line(text);
+        return *composed_;
     }
     auto it = entry.texts.find(text);
     if (it != entry.texts.end()) return it->second;
@@ -645,11 +668,8 @@ void PaintCache::AddText(int font, Color text, Color back, const std::string& s,
         QRectF ink;
         QSizeF line;
         qreal advance = 0;
-        Composer& composer = entry.composer;
-        if (entry.laysOut && Composer::InAlphabet(s)) {
-            if (!composer.checked) composer.Check(entry.font, entry.metrics, entry.lines);
-        }
-        if (entry.laysOut && Composer::InAlphabet(s) && composer.usable && composer.Composable(s)) {
+        const Composer& composer = entry.composer;
+        if (entry.Composes(s)) {
             ink = composer.Ink(s);
             line = composer.Line(s);
             advance = composer.Advance(s) / 64.0;
@@ -669,7 +689,7 @@ void PaintCache::AddText(int font, Color text, Color back, const std::string& s,
         QPointF origin(target.left(), target.top());
         if (format == TextFormat::Center) origin.rx() += (target.width() - advance) / 2;
         const QRectF inkAt = ink.translated(origin);
-        if (!ink.isEmpty() && (LineFits(line, target, format) || GlyphsFit(inkAt, target))) {
+        if (!ink.isEmpty() && !HeldToBox(line, inkAt, target, format)) {
             item.bounds |= OutwardRect(inkAt.left() - 1, inkAt.top() - 1, inkAt.right() + 1, inkAt.bottom() + 1);
         }
     }
@@ -778,7 +798,7 @@ void PaintCache::Draw(QPainter& painter, const Item& item, QPoint at, const Canv
     const QRectF box(target);
     QPointF origin(box.left(), box.top());
     if (item.format == TextFormat::Center) origin.rx() += (box.width() - shaped->advance) / 2;
-    const bool clip = !LineFits(shaped->line, target, item.format) && !GlyphsFit(shaped->ink.translated(origin), target);
+    const bool clip = HeldToBox(shaped->line, shaped->ink.translated(origin), target, item.format);
     if (clip) {
         painter.save();
         painter.setClipRect(box, Qt::IntersectClip);
@@ -798,7 +818,7 @@ bool PaintCache::DrawFromTextPixels(QPainter& painter, const Item& item, const Q
     QPointF origin(target.left(), target.top());
     if (item.format == TextFormat::Center) origin.rx() += (target.width() - shaped.advance) / 2;
     // A line held to its box is left to Draw.
-    if (!LineFits(shaped.line, target, item.format) && !GlyphsFit(shaped.ink.translated(origin), target)) return false;
+    if (HeldToBox(shaped.line, shaped.ink.translated(origin), target, item.format)) return false;
     QPoint pixel;
     quint16 placeX = 0;
     quint16 placeY = 0;
@@ -813,11 +833,7 @@ bool PaintCache::DrawFromTextPixels(QPainter& painter, const Item& item, const Q
             kept.device != canvas.kind || kept.fill != fill.translated(-pixel)) {
             continue;
         }
-        const QRect copy = fill.intersected(canvas.clip);
-        for (int y = copy.top(); y <= copy.bottom(); ++y) {
-            const quint32* row = kept.pixels.data() + static_cast<std::ptrdiff_t>(y - fill.top()) * fill.width() + (copy.left() - fill.left());
-            std::copy_n(row, copy.width(), PixelAt(canvas.bits, canvas.bytesPerLine, copy.left(), y));
-        }
+        canvas.Write(kept.pixels.data(), fill);
         ++last_.textsFromGlyphPixels;
         return true;
     }
@@ -834,16 +850,12 @@ bool PaintCache::DrawFromTextPixels(QPainter& painter, const Item& item, const Q
         entry.textPixelCount = 0;
         return false;
     }
-    std::vector<quint32> before(static_cast<std::size_t>(seen.width()) * seen.height());
-    for (int y = 0; y < seen.height(); ++y) {
-        std::copy_n(PixelAt(canvas.bits, canvas.bytesPerLine, seen.left(), seen.top() + y), seen.width(),
-                    before.begin() + static_cast<std::ptrdiff_t>(y) * seen.width());
-    }
+    const std::vector<quint32> before = canvas.Read(seen);
     painter.fillRect(fill.translated(-canvas.offset), ToQColor(item.back));
     painter.setPen(item.text == ColorNone ? QColor(Qt::black) : ToQColor(item.text));
     for (const QGlyphRun& run : shaped.runs) painter.drawGlyphRun(origin, run);
     for (int y = 0; y < seen.height(); ++y) {
-        const quint32* now = PixelAt(canvas.bits, canvas.bytesPerLine, seen.left(), seen.top() + y);
+        const quint32* now = canvas.At(seen.left(), seen.top() + y);
         const quint32* was = before.data() + static_cast<std::ptrdiff_t>(y) * seen.width();
         for (int x = 0; x < seen.width(); ++x) {
             if (now[x] != was[x] && !fill.contains(seen.left() + x, seen.top() + y)) return true;
@@ -856,11 +868,7 @@ bool PaintCache::DrawFromTextPixels(QPainter& painter, const Item& item, const Q
     kept.back = item.back;
     kept.device = canvas.kind;
     kept.fill = fill.translated(-pixel);
-    kept.pixels.reserve(static_cast<std::size_t>(fill.width()) * fill.height());
-    for (int y = fill.top(); y <= fill.bottom(); ++y) {
-        const quint32* row = PixelAt(canvas.bits, canvas.bytesPerLine, fill.left(), y);
-        kept.pixels.insert(kept.pixels.end(), row, row + fill.width());
-    }
+    kept.pixels = canvas.Read(fill);
     variants.push_back(std::move(kept));
     ++entry.textPixelCount;
     return true;
@@ -889,13 +897,11 @@ bool PaintCache::WritableCanvas(QPainter& painter, Canvas* canvas) const {
 
 bool PaintCache::PlaceText(const Item& item, const QRect& target, const Canvas& canvas, TextPlacement* t) {
     FontEntry& entry = fonts_[static_cast<std::size_t>(item.font)];
-    if (item.back == ColorNone || item.format == TextFormat::WordBreakCenter || !entry.laysOut ||
-        !Composer::InAlphabet(item.s) || item.s.size() > kMaxComposedGlyphs) {
+    if (item.back == ColorNone || item.format == TextFormat::WordBreakCenter || item.s.size() > kMaxComposedGlyphs ||
+        !entry.Composes(item.s)) {
         return false;
     }
-    Composer& composer = entry.composer;
-    if (!composer.checked) composer.Check(entry.font, entry.metrics, entry.lines);
-    if (!composer.usable || !composer.Composable(item.s)) return false;
+    const Composer& composer = entry.composer;
 
     // Where drawText would put the line and its background, as Draw puts them.
     const int total = composer.Advance(item.s);
@@ -922,8 +928,7 @@ bool PaintCache::PlaceText(const Item& item, const QRect& target, const Canvas& 
         }
     }
     // Held to its box as Draw holds it.
-    t->clip = !LineFits(composer.Line(item.s), target, item.format) &&
-              !GlyphsFit(composer.Ink(item.s).translated(t->origin), target);
+    t->clip = HeldToBox(composer.Line(item.s), composer.Ink(item.s).translated(t->origin), target, item.format);
     t->known = true;
     for (std::size_t i = 0; i < t->n; ++i) {
         TextPlacement::Glyph& p = t->glyphs[i];
@@ -955,18 +960,9 @@ void PaintCache::WriteGlyphPixels(const TextPlacement& t, const Canvas& canvas) 
     const QRect fill = t.deviceCells.intersected(canvas.clip);
     const quint32 back = t.glyphs[0].pixels->back;
     for (int y = fill.top(); y <= fill.bottom(); ++y) {
-        std::fill_n(PixelAt(canvas.bits, canvas.bytesPerLine, fill.left(), y), fill.width(), back);
+        std::fill_n(canvas.At(fill.left(), y), fill.width(), back);
     }
-    for (std::size_t i = 0; i < t.n; ++i) {
-        const QRect f = t.footprint(i);
-        const QRect copy = f.intersected(canvas.clip);
-        if (copy.isEmpty()) continue;
-        const quint32* from = t.glyphs[i].pixels->pixels.data();
-        for (int y = copy.top(); y <= copy.bottom(); ++y) {
-            const quint32* row = from + static_cast<std::ptrdiff_t>(y - f.top()) * f.width() + (copy.left() - f.left());
-            std::copy_n(row, copy.width(), PixelAt(canvas.bits, canvas.bytesPerLine, copy.left(), y));
-        }
-    }
+    for (std::size_t i = 0; i < t.n; ++i) canvas.Write(t.glyphs[i].pixels->pixels.data(), t.footprint(i));
     ++last_.textsFromGlyphPixels;
 }
 
@@ -1000,7 +996,7 @@ bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const 
         for (std::size_t i = 0; i < n; ++i) placed[i].pixels = nullptr;
     }
     painter.fillRect(cells, ToQColor(item.back));
-    const quint32 back = *PixelAt(canvas.bits, canvas.bytesPerLine, learnable.left(), learnable.top());
+    const quint32 back = *canvas.At(learnable.left(), learnable.top());
     painter.setPen(item.text == ColorNone ? QColor(Qt::black) : ToQColor(item.text));
     if (clip) {
         painter.save();
@@ -1017,11 +1013,7 @@ bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const 
         const QRect seen = clip ? around(placed[i], kGlyphReach).intersected(deviceTarget) : around(placed[i], kGlyphReach);
         const bool learn = placed[i].pixels == nullptr && !seen.isEmpty() && canvas.clip.contains(seen);
         if (learn) {
-            before.resize(static_cast<std::size_t>(seen.width()) * seen.height());
-            for (int y = 0; y < seen.height(); ++y) {
-                std::copy_n(PixelAt(canvas.bits, canvas.bytesPerLine, seen.left(), seen.top() + y), seen.width(),
-                            before.begin() + static_cast<std::ptrdiff_t>(y) * seen.width());
-            }
+            before = canvas.Read(seen);
         }
         painter.drawGlyphRun(origin, run);
         if (!learn) continue;
@@ -1030,7 +1022,7 @@ bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const 
         int top = seen.bottom() + 1;
         int bottom = seen.top() - 1;
         for (int y = 0; y < seen.height(); ++y) {
-            const quint32* now = PixelAt(canvas.bits, canvas.bytesPerLine, seen.left(), seen.top() + y);
+            const quint32* now = canvas.At(seen.left(), seen.top() + y);
             const quint32* was = before.data() + static_cast<std::ptrdiff_t>(y) * seen.width();
             for (int dx = 0; dx < seen.width(); ++dx) {
                 if (now[dx] == was[dx]) continue;
@@ -1056,11 +1048,7 @@ bool PaintCache::DrawFromGlyphPixels(QPainter& painter, const Item& item, const 
         GlyphPixels kept;
         kept.back = back;
         kept.footprint = changed.translated(-placed[i].pixel);
-        kept.pixels.reserve(static_cast<std::size_t>(changed.width()) * changed.height());
-        for (int y = changed.top(); y <= changed.bottom(); ++y) {
-            const quint32* row = PixelAt(canvas.bits, canvas.bytesPerLine, changed.left(), y);
-            kept.pixels.insert(kept.pixels.end(), row, row + changed.width());
-        }
+        kept.pixels = canvas.Read(changed);
         entry.glyphPixels.emplace(placed[i].key, std::move(kept));
     }
     if (clip) painter.restore();
